@@ -1,0 +1,71 @@
+// The whole state of the game, owned by GameMain for the run and passed by
+// reference to every frame step. Scenes hand over only through `scene`.
+#pragma once
+
+#include <cstdint>
+
+#include "scores/score_table.h"
+
+enum Scene {
+    NormalStart = 0,
+    HardStart = 1,
+    Ranking = 2,
+    Quit = 3,
+    KusomuzuStart = 4,
+    Countdown = 5,
+    Play = 6,
+    Finish = 7,
+    Results = 8,
+    Title = 9,
+};
+
+// Values of `mode` while a game runs: the index of the title button chosen.
+constexpr int kNormalMode = 0;
+constexpr int kHardMode = 1;
+constexpr int kKusomuzuMode = 4;
+
+constexpr int kSlots = 5;
+
+struct Game {
+    int scene;
+    int mode;
+    int clickState;  // 0 released, 1 a click on this frame, 2 held
+    int hits;        // also the countdown's frame counter
+    int misses;
+    int sceneFrames;
+    int layoutPending;  // 0 while a fresh set of tiles must be laid out
+    int newRank;
+
+    int slotX[kSlots];
+    int slotY[kSlots];
+    int slotImage[kSlots];
+    uint8_t slotHover[kSlots];
+
+    int driftX[kSlots];
+    int driftY[kSlots];
+    uint8_t slotBumped[kSlots];
+
+    ScoreTable normalTable;
+    ScoreTable hardTable;
+    ScoreTable kusomuzuTable;
+
+    unsigned int black;
+    unsigned int red;
+    int titleFont;
+    int bigFont;
+    int headingFont;
+    int retryImage;
+    int toTitleImage;
+    int rankImage[3];
+    int selectSound;
+    int missSound;
+    int countSound;
+    int breakSound;
+
+    // Set by a step whose failure ends the program at once (a score file that
+    // could not be saved); the scene loop returns it without another frame.
+    int fatalExitCode;
+};
+
+// Exit code of a run that ends because a score file cannot be read or saved.
+constexpr int kScoreFileExitCode = 1;

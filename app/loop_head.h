@@ -1,0 +1,6 @@
+#pragma once
+
+// The head of every loop of the scene loop and of the layout loop: present the
+// back buffer, handle window messages, clear to white. False when any of them
+// fails (the window was closed or the platform shut down).
+bool RunLoopHead();

@@ -1,0 +1,37 @@
+#include "app/loop_head.h"
+#include "app/scenes.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct InnerLoop {
+    bool (*runsScene)(int scene);
+    void (*step)(Game& game);
+};
+
+// Visited in this order on every pass of the outer loop.
+const InnerLoop kInnerLoops[] = {
+    {[](int scene) { return scene == Title; }, StepTitle},
+    {[](int scene) { return scene == NormalStart || scene == HardStart || scene == KusomuzuStart; },
+     StepSetup},
+    {[](int scene) { return scene == Countdown; }, StepCountdown},
+    {[](int scene) { return scene == Play; }, StepPlay},
+    {[](int scene) { return scene == Finish; }, StepFinish},
+    {[](int scene) { return scene == Results; }, StepResults},
+    {[](int scene) { return scene == Ranking; }, StepRanking},
+};
+
+}  // namespace
+
+int RunSceneLoop(Game& game) {
+    while (RunLoopHead()) {
+        for (const InnerLoop& loop : kInnerLoops) {
+            while (RunLoopHead() && loop.runsScene(game.scene)) {
+                loop.step(game);
+                if (game.fatalExitCode != 0) return game.fatalExitCode;
+            }
+        }
+    }
+    EndPlatform();
+    return 0;
+}

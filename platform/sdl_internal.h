@@ -1,0 +1,45 @@
+// Shared state of the SDL2 side of the platform seam. Only platform/ sees it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct SdlPlatform {
+    // Settings made before InitPlatform.
+    int windowed = 1;
+    Uint8 clearRed = 0, clearGreen = 0, clearBlue = 0;
+
+    bool running = false;  // between a successful InitPlatform and EndPlatform
+    bool closed = false;   // the window was closed (or SIGINT/SIGTERM arrived)
+    bool focused = true;
+    bool minimised = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Uint8 tintRed = 255, tintGreen = 255, tintBlue = 255;
+
+    // Pacing: one frame per display refresh, by our own clock where the
+    // driver's vsync does not wait.
+    bool rendererHasVsync = false;
+    int64_t framePeriodNs = 0;
+    int64_t nextFrameNs = 0;
+    int64_t averagePresentNs = 0;
+
+    int pressedSinceRead = 0;  // presses seen by PumpMessages since the last GetMouseButtons
+};
+
+extern SdlPlatform gSdl;
+
+bool PlatformUsable();
+int64_t MonotonicNs();
+
+// Subsystems started by InitPlatform and stopped by EndPlatform.
+bool StartText();
+void StopText();
+void StopPictures();
+void StartSound();
+void StopSound();
+void SeedRandom();
+void NoteMouseEvent(const SDL_Event& event);
+bool TakeInstanceLock();
+void ReleaseInstanceLock();

@@ -1,0 +1,206 @@
+// Window, frame pacing, messages and the platform's life cycle.
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/sdl_internal.h"
+
+SdlPlatform gSdl;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", what, SDL_GetError());
+    return -1;
+}
+
+// SDL2 falls back to an invisible window when no display can be opened; that
+// is only wanted when the user asked for such a driver.
+bool HeadlessDriverUnasked() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return true;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || std::strcmp(asked, driver) != 0;
+}
+
+void SetFramePeriod() {
+    SDL_DisplayMode mode{};
+    int index = SDL_GetWindowDisplayIndex(gSdl.window);
+    int refresh = 0;
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0) refresh = mode.refresh_rate;
+    if (refresh <= 0) refresh = 60;  // Xvfb and some drivers report none
+    gSdl.framePeriodNs = 1000000000LL / refresh;
+    gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+}
+
+void SleepUntil(int64_t deadlineNs) {
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
+    until.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// Sleeps to the next frame's start unless the driver's vsync already waited.
+// The deadline advances by whole periods, so the average rate is exact.
+void PaceFrame(int64_t presentNs) {
+    gSdl.averagePresentNs += (presentNs - gSdl.averagePresentNs) / 8;
+    bool vsyncWaits = gSdl.rendererHasVsync && gSdl.averagePresentNs > gSdl.framePeriodNs / 4;
+    int64_t now = MonotonicNs();
+    if (vsyncWaits) {
+        gSdl.nextFrameNs = now + gSdl.framePeriodNs;
+        return;
+    }
+    if (now < gSdl.nextFrameNs) SleepUntil(gSdl.nextFrameNs);
+    gSdl.nextFrameNs += gSdl.framePeriodNs;
+    // After a long stall start afresh rather than rushing frames to catch up.
+    if (MonotonicNs() > gSdl.nextFrameNs) gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+}
+
+void HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) gSdl.closed = true;
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: gSdl.closed = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: gSdl.focused = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: gSdl.focused = false; break;
+            case SDL_WINDOWEVENT_MINIMIZED: gSdl.minimised = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: gSdl.minimised = false; break;
+            default: break;
+        }
+    }
+    NoteMouseEvent(event);
+}
+
+void DestroyWindow() {
+    if (gSdl.renderer != nullptr) SDL_DestroyRenderer(gSdl.renderer);
+    if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
+    gSdl.renderer = nullptr;
+    gSdl.window = nullptr;
+}
+
+}  // namespace
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+bool PlatformUsable() { return gSdl.running; }
+
+int ChangeWindowMode(int windowed) {
+    gSdl.windowed = windowed;
+    return 0;
+}
+
+int SetClearColor(int red, int green, int blue) {
+    gSdl.clearRed = static_cast<Uint8>(red);
+    gSdl.clearGreen = static_cast<Uint8>(green);
+    gSdl.clearBlue = static_cast<Uint8>(blue);
+    return 0;
+}
+
+// Input always comes from the window system's own state.
+int SetDirectInputUse(int) { return 0; }
+
+// This platform never writes a log file.
+int SetLogFileOutput(int) { return 0; }
+
+int InitPlatform() {
+    if (gSdl.running) return 0;
+    if (!TakeInstanceLock()) return -1;
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        ReleaseInstanceLock();
+        return Fail("no display");
+    }
+    if (HeadlessDriverUnasked()) {
+        SDL_SetError("no display available (is DISPLAY set?)");
+        SDL_Quit();
+        ReleaseInstanceLock();
+        return Fail("no window can be shown");
+    }
+    Uint32 flags = gSdl.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    gSdl.window = SDL_CreateWindow("ミルタフ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kWidth, kHeight, flags);
+    if (gSdl.window != nullptr) {
+        gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (gSdl.renderer == nullptr) {
+            gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (gSdl.renderer == nullptr || !StartText()) {
+        int result = Fail("no window can be shown");
+        DestroyWindow();
+        SDL_Quit();
+        ReleaseInstanceLock();
+        return result;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(gSdl.renderer, &info);
+    gSdl.rendererHasVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // Full screen keeps the 640 x 480 surface, scaled with its proportions.
+    SDL_RenderSetLogicalSize(gSdl.renderer, kWidth, kHeight);
+    StartSound();
+    SeedRandom();
+    gSdl.running = true;
+    gSdl.closed = false;
+    gSdl.focused = true;
+    gSdl.minimised = false;
+    SetFramePeriod();
+    return 0;
+}
+
+int SelectDrawTarget(int) { return gSdl.running ? 0 : -1; }
+
+int PresentFrame() {
+    if (!gSdl.running || gSdl.closed) return -1;
+    int64_t before = MonotonicNs();
+    SDL_RenderPresent(gSdl.renderer);
+    PaceFrame(MonotonicNs() - before);
+    return 0;
+}
+
+int PumpMessages() {
+    if (!gSdl.running || gSdl.closed) return -1;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+    bool waited = false;
+    // The game stands still while the window is inactive: wait, do not spin.
+    while (!gSdl.closed && (!gSdl.focused || gSdl.minimised)) {
+        if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+        waited = true;
+    }
+    if (waited) gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+    return gSdl.closed ? -1 : 0;
+}
+
+int ClearFrame() {
+    if (!gSdl.running) return -1;
+    SDL_SetRenderDrawColor(gSdl.renderer, gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue, 255);
+    return SDL_RenderClear(gSdl.renderer) == 0 ? 0 : -1;
+}
+
+int EndPlatform() {
+    if (!gSdl.running) return 0;
+    gSdl.running = false;
+    StopSound();
+    StopText();
+    StopPictures();
+    DestroyWindow();
+    SDL_Quit();
+    ReleaseInstanceLock();
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "tests/game_fixture.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/game_main.h"
+
+void GameTest::SetUp() {
+    char buffer[4096];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    previousDirectory_ = buffer;
+    char pattern[] = "/tmp/mirutafu-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+}
+
+void GameTest::TearDown() {
+    ASSERT_EQ(chdir(previousDirectory_.c_str()), 0);
+    std::string command = "rm -rf '" + directory_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+void GameTest::WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<unsigned char> GameTest::ReadFile(const std::string& name) const {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool GameTest::FileExists(const std::string& name) const { return access(name.c_str(), F_OK) == 0; }
+
+void GameTest::WriteEmptyScoreFiles() {
+    for (const char* name : {"n.dat", "h.dat", "k.dat"}) {
+        WriteFile(name, std::vector<unsigned char>(48, 0));
+    }
+}
+
+void GameTest::WriteTable(const std::string& name, const ScoreTable& table) {
+    std::vector<unsigned char> bytes(kScoreFileBytes);
+    EncodeScoreTable(table, bytes.data());
+    WriteFile(name, bytes);
+}
+
+ScoreTable GameTest::ReadTable(const std::string& name) const {
+    std::vector<unsigned char> bytes = ReadFile(name);
+    ScoreTable table{};
+    DecodeScoreTable(bytes.data(), static_cast<int>(bytes.size()), table);
+    return table;
+}
+
+std::vector<std::string> GameTest::DirectoryListing() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int GameTest::RunGame(const Script& script) {
+    ResetScriptedPlatform(script);
+    int code = GameMain();
+    EXPECT_FALSE(Recorded().ranOutOfFrames) << "the game ran past the script's frame limit";
+    return code;
+}
+
+const DrawCall* GameTest::FindText(int frame, const std::string& text) const {
+    for (const DrawCall& call : Recorded().frames.at(static_cast<size_t>(frame)).draws) {
+        if (call.kind == DrawCall::Text && call.text == text) return &call;
+    }
+    return nullptr;
+}
+
+const DrawCall* GameTest::FindImage(int frame, const std::string& path) const {
+    for (const DrawCall& call : Recorded().frames.at(static_cast<size_t>(frame)).draws) {
+        if (call.kind == DrawCall::Image && ImagePath(call.image) == path) return &call;
+    }
+    return nullptr;
+}
+
+int GameTest::FirstFrameWithText(const std::string& text, int from) const {
+    for (int f = from; f < static_cast<int>(Recorded().frames.size()); ++f) {
+        if (FindText(f, text) != nullptr) return f;
+    }
+    return -1;
+}
+
+int GameTest::FirstFrameWithImage(const std::string& path, int from) const {
+    for (int f = from; f < static_cast<int>(Recorded().frames.size()); ++f) {
+        if (FindImage(f, path) != nullptr) return f;
+    }
+    return -1;
+}

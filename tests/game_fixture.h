@@ -1,0 +1,69 @@
+// Runs GameMain against the scripted platform in a fresh working directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "tests/scripted_platform.h"
+
+// The mouse over time: each state holds from its frame on.
+struct MouseTimeline {
+    std::map<int, MouseState> changes;
+    MouseTimeline& At(int frame, int buttons, int x, int y) {
+        changes[frame] = MouseState{buttons, x, y};
+        return *this;
+    }
+    // Presses at (x, y) on `frame` and releases on the next frame.
+    MouseTimeline& Click(int frame, int x, int y, int buttons = 1) {
+        At(frame, buttons, x, y);
+        return At(frame + 1, 0, x, y);
+    }
+    std::function<MouseState(int)> Function() const {
+        std::map<int, MouseState> copy = changes;
+        return [copy](int frame) {
+            auto it = copy.upper_bound(frame);
+            if (it == copy.begin()) return MouseState{};
+            return std::prev(it)->second;
+        };
+    }
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Score files by name; "" writes none for that name.
+    void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes);
+    std::vector<unsigned char> ReadFile(const std::string& name) const;
+    bool FileExists(const std::string& name) const;
+    void WriteEmptyScoreFiles();
+    void WriteTable(const std::string& name, const ScoreTable& table);
+    ScoreTable ReadTable(const std::string& name) const;
+    std::vector<std::string> DirectoryListing() const;
+
+    int RunGame(const Script& script);
+
+    // Frame indices of the recording by what they show.
+    int FirstFrameWithText(const std::string& text, int from = 0) const;
+    int FirstFrameWithImage(const std::string& path, int from = 0) const;
+    const DrawCall* FindText(int frame, const std::string& text) const;
+    const DrawCall* FindImage(int frame, const std::string& path) const;
+
+    std::string directory_;
+    std::string previousDirectory_;
+};
+
+// The frame on which start-up's title screen first draws.
+constexpr int kFirstTitleFrame = 2;
+
+// Title button centres.
+constexpr int kNormalButtonX = 165, kNormalButtonY = 200;
+constexpr int kHardButtonX = 475, kHardButtonY = 200;
+constexpr int kRankingButtonX = 165, kRankingButtonY = 350;
+constexpr int kQuitButtonX = 475, kQuitButtonY = 350;
+constexpr int kKusomuzuButtonX = 545, kKusomuzuButtonY = 445;

@@ -1,0 +1,233 @@
+#include "tests/scripted_platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/mersenne_twister.h"
+
+namespace {
+
+Script gScript;
+Recording gRec;
+MersenneTwister gTwister;
+bool gRunning = false;
+bool gClosed = false;
+bool gRecordingFiles = false;
+int gTint[3] = {255, 255, 255};
+PresentedFrame gBackBuffer;
+
+int CurrentFrame() { return static_cast<int>(gRec.frames.size()); }
+
+bool Missing(const char* path) { return path == nullptr || gScript.missingFiles.count(path) > 0; }
+
+int DrawText(int x, int y, const char* text, unsigned int colour, int font) {
+    if (!gRunning || text == nullptr) return -1;
+    if (font != -2 && (font < 0 || font >= static_cast<int>(gRec.fonts.size()))) return -1;
+    DrawCall call{DrawCall::Text, x, y, -1, text, font, colour, {gTint[0], gTint[1], gTint[2]}};
+    gBackBuffer.draws.push_back(call);
+    return 0;
+}
+
+}  // namespace
+
+void ResetScriptedPlatform(const Script& script) {
+    gScript = script;
+    gRec = Recording{};
+    gRunning = false;
+    gClosed = false;
+    gTint[0] = gTint[1] = gTint[2] = 255;
+    gBackBuffer = PresentedFrame{};
+    SeedMersenneTwister(gTwister, script.seed);
+    gRecordingFiles = true;
+}
+
+const Recording& Recorded() { return gRec; }
+
+std::string ImagePath(int handle) {
+    if (handle < 0 || handle >= static_cast<int>(gRec.imagePaths.size())) return "";
+    return gRec.imagePaths[static_cast<size_t>(handle)];
+}
+
+std::string SoundPath(int handle) {
+    if (handle < 0 || handle >= static_cast<int>(gRec.soundPaths.size())) return "";
+    return gRec.soundPaths[static_cast<size_t>(handle)];
+}
+
+std::vector<std::string> SoundsStartedOn(int frame) {
+    std::vector<std::string> paths;
+    for (const SoundStart& start : gRec.sounds) {
+        if (start.frame == frame) paths.push_back(SoundPath(start.sound));
+    }
+    return paths;
+}
+
+int CountSoundStarts(const std::string& path) {
+    int count = 0;
+    for (const SoundStart& start : gRec.sounds) count += SoundPath(start.sound) == path;
+    return count;
+}
+
+bool FrameIsBlank(int frame) { return gRec.frames.at(static_cast<size_t>(frame)).draws.empty(); }
+
+// Score files are opened through the C library; the tests' link wraps fopen
+// so that the recording sees which files the game opened.
+extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
+extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
+    if (gRecordingFiles && path != nullptr) gRec.filesOpened.push_back(path);
+    return __real_fopen(path, mode);
+}
+
+int ChangeWindowMode(int windowed) {
+    gRec.calls.push_back("ChangeWindowMode(" + std::to_string(windowed) + ")");
+    return 0;
+}
+
+int SetClearColor(int red, int green, int blue) {
+    gRec.calls.push_back("SetClearColor(" + std::to_string(red) + "," + std::to_string(green) +
+                         "," + std::to_string(blue) + ")");
+    return 0;
+}
+
+int SetDirectInputUse(int use) {
+    gRec.calls.push_back("SetDirectInputUse(" + std::to_string(use) + ")");
+    return 0;
+}
+
+int SetLogFileOutput(int enabled) {
+    gRec.calls.push_back("SetLogFileOutput(" + std::to_string(enabled) + ")");
+    return 0;
+}
+
+int InitPlatform() {
+    gRec.calls.push_back("InitPlatform");
+    if (gScript.initFails) return -1;
+    gRunning = true;
+    return 0;
+}
+
+int SelectDrawTarget(int target) {
+    gRec.calls.push_back("SelectDrawTarget(" + std::to_string(target) + ")");
+    return gRunning ? 0 : -1;
+}
+
+int PresentFrame() {
+    if (!gRunning || gClosed) return -1;
+    gRec.frames.push_back(gBackBuffer);
+    if (CurrentFrame() > gScript.frameLimit) {
+        gRec.ranOutOfFrames = true;
+        gClosed = true;
+    }
+    return 0;
+}
+
+int PumpMessages() {
+    if (!gRunning || gClosed) return -1;
+    if (gScript.closeAfterFrame >= 0 && CurrentFrame() > gScript.closeAfterFrame) gClosed = true;
+    return gClosed ? -1 : 0;
+}
+
+int ClearFrame() {
+    if (!gRunning) return -1;
+    gBackBuffer.draws.clear();
+    return 0;
+}
+
+unsigned int MakeColor(int red, int green, int blue) {
+    return static_cast<unsigned int>(red) << 16 | static_cast<unsigned int>(green) << 8 |
+           static_cast<unsigned int>(blue);
+}
+
+int LoadImageFile(const char* path, int) {
+    if (path != nullptr) gRec.imageLoads.push_back(path);
+    if (!gRunning || Missing(path)) return -1;
+    for (size_t i = 0; i < gRec.imagePaths.size(); ++i) {
+        if (gRec.imagePaths[i] == path) return static_cast<int>(i);
+    }
+    gRec.imagePaths.push_back(path);
+    return static_cast<int>(gRec.imagePaths.size() - 1);
+}
+
+int DrawImageAt(int x, int y, int image, int) {
+    if (!gRunning || image < 0 || image >= static_cast<int>(gRec.imagePaths.size())) return -1;
+    DrawCall call{DrawCall::Image, x, y, image, "", -1, 0, {gTint[0], gTint[1], gTint[2]}};
+    gBackBuffer.draws.push_back(call);
+    return 0;
+}
+
+int SetDrawTint(int red, int green, int blue) {
+    if (!gRunning) return -1;
+    gTint[0] = red;
+    gTint[1] = green;
+    gTint[2] = blue;
+    return 0;
+}
+
+int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {
+    if (!gRunning) return -1;
+    gRec.fonts.push_back(FontMade{size, thickness});
+    return static_cast<int>(gRec.fonts.size() - 1);
+}
+
+int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font, unsigned int,
+                     int) {
+    return DrawText(x, y, text, colour, font < 0 ? -1 : font);
+}
+
+int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int) {
+    return DrawText(x, y, text, colour, -2);
+}
+
+int DrawFormattedText(int x, int y, unsigned int colour, const char* format, ...) {
+    char text[2048];
+    va_list values;
+    va_start(values, format);
+    int length = std::vsnprintf(text, sizeof text, format, values);
+    va_end(values);
+    if (length < 0) return -1;
+    return DrawText(x, y, text, colour, -2);
+}
+
+int LoadSoundFile(const char* path, int, int) {
+    if (!gRunning || Missing(path)) return -1;
+    gRec.soundPaths.push_back(path);
+    return static_cast<int>(gRec.soundPaths.size() - 1);
+}
+
+int PlaySoundHandle(int sound, int, int) {
+    if (!gRunning || sound < 0 || sound >= static_cast<int>(gRec.soundPaths.size())) return -1;
+    gRec.sounds.push_back(SoundStart{CurrentFrame(), sound});
+    return 0;
+}
+
+int GetMousePosition(int* x, int* y) {
+    MouseState mouse = gScript.mouse(CurrentFrame());
+    *x = mouse.x;
+    *y = mouse.y;
+    return 0;
+}
+
+int GetMouseButtons() { return gScript.mouse(CurrentFrame()).buttons; }
+
+int RandomUpTo(int n) {
+    int value;
+    if (!gScript.forcedRandoms.empty()) {
+        value = gScript.forcedRandoms.front();
+        gScript.forcedRandoms.pop_front();
+    } else {
+        value = MapRandomUpTo(NextMersenneTwister(gTwister), n);
+    }
+    gRec.randoms.push_back(RandomDraw{n, value});
+    return value;
+}
+
+int GetLocalDate(LocalDate* date) {
+    *date = gScript.date;
+    return 0;
+}
+
+int EndPlatform() {
+    gRec.endPlatformCalls += 1;
+    gRunning = false;
+    return 0;
+}
