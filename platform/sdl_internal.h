@@ -31,6 +31,15 @@ struct SdlPlatform {
 extern SdlPlatform gSdl;
 
 bool PlatformUsable();
+
+// Keeps libraries' own messages off stderr while it lives.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
 int64_t MonotonicNs();
 
 // Subsystems started by InitPlatform and stopped by EndPlatform.

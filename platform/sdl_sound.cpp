@@ -1,8 +1,6 @@
 // Sounds: Ogg Vorbis chunks on a short mixing buffer, each sound with its own
 // channels used in turn.
 #include <SDL_mixer.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -24,24 +22,6 @@ bool gAudioOpen = false;
 
 constexpr int kMixBufferFrames = 512;  // about 12 ms at 44.1 kHz: short effects start at once
 
-// ALSA reports a missing sound card on stderr itself; a game without sound
-// plays on silently, so that noise is kept off the terminal.
-struct QuietStderr {
-    int saved = -1;
-    QuietStderr() {
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0) return;
-        saved = dup(2);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr() {
-        if (saved < 0) return;
-        dup2(saved, 2);
-        close(saved);
-    }
-};
-
 bool OpenAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixBufferFrames) == 0) return true;
@@ -52,6 +32,8 @@ bool OpenAudio() {
 }  // namespace
 
 void StartSound() {
+    // ALSA reports a missing sound card on stderr itself; a game without sound
+    // plays on silently, so that noise is kept off the terminal.
     QuietStderr quiet;
     Mix_Init(MIX_INIT_OGG);
     gAudioOpen = OpenAudio();

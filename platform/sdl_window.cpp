@@ -1,5 +1,7 @@
 // Window, frame pacing, messages and the platform's life cycle.
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -90,6 +92,20 @@ void DestroyWindow() {
 
 }  // namespace
 
+QuietStderr::QuietStderr() {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved = dup(2);
+    dup2(null, 2);
+    close(null);
+}
+
+QuietStderr::~QuietStderr() {
+    if (saved < 0) return;
+    dup2(saved, 2);
+    close(saved);
+}
+
 int64_t MonotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -121,15 +137,25 @@ int InitPlatform() {
     if (!TakeInstanceLock()) return -1;
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    int started;
+    {
+        // Drivers that cannot connect print their own noise; SDL's reason is reported below.
+        QuietStderr quiet;
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
         ReleaseInstanceLock();
         return Fail("no display");
     }
     if (HeadlessDriverUnasked()) {
-        SDL_SetError("no display available (is DISPLAY set?)");
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::fprintf(stderr,
+                     "ミルタフ: cannot start: no display to show the window on (SDL fell back to "
+                     "the %s video driver; is DISPLAY set?)\n",
+                     driver != nullptr ? driver : "no");
         SDL_Quit();
         ReleaseInstanceLock();
-        return Fail("no window can be shown");
+        return -1;
     }
     Uint32 flags = gSdl.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
     gSdl.window = SDL_CreateWindow("ミルタフ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
