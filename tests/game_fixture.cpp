@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,4 +102,14 @@ int GameTest::FirstFrameWithImage(const std::string& path, int from) const {
         if (FindImage(f, path) != nullptr) return f;
     }
     return -1;
+}
+
+MouseTimeline NormalGameClicks(int hits, int misses) {
+    MouseTimeline mouse;
+    mouse.Click(kFirstTitleFrame, kNormalButtonX, kNormalButtonY);
+    int frame = kFirstPlayFrame + 5;
+    for (int i = 0; i < hits; ++i, frame += 2) mouse.Click(frame, RowTileX(i), kRowTileY);
+    int wrong = (hits % kSlots + 1) % kSlots;
+    for (int j = 0; j < misses; ++j, frame += 2) mouse.Click(frame, RowTileX(wrong), kRowTileY);
+    return mouse;
 }

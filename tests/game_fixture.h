@@ -1,8 +1,10 @@
 // Runs GameMain against the scripted platform in a fresh working directory.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +62,34 @@ protected:
 
 // The frame on which start-up's title screen first draws.
 constexpr int kFirstTitleFrame = 2;
+
+// A normal game started by a click on frame 2 whose first layout is accepted
+// at once: 3 white frames, 86 countdown frames, 2 + 1 white frames, 1801 play
+// frames, 1 white frame, 99 banner frames, 1 white frame, then the results.
+constexpr int kFirstCountdownFrame = 6;
+constexpr int kFirstPlayFrame = 95;
+constexpr int kLastPlayFrame = 1895;
+constexpr int kFirstFinishFrame = 1897;
+constexpr int kLastFinishFrame = 1995;
+constexpr int kFirstResultsFrame = 1997;
+
+// An accepted layout: tiles in a row along the top, 100 pixels apart.
+inline std::deque<int> RowLayout(int times = 1) {
+    std::deque<int> values;
+    for (int t = 0; t < times; ++t) {
+        for (int i = 0; i < kSlots; ++i) {
+            values.push_back(100 * i);
+            values.push_back(0);
+        }
+    }
+    return values;
+}
+inline int RowTileX(int i) { return 100 * i + 16; }
+constexpr int kRowTileY = 16;
+
+// A normal game on the row layout with `hits` hits (at most 4, tiles in
+// order from frame 100) and then `misses` clicks on the next tile but one.
+MouseTimeline NormalGameClicks(int hits, int misses);
 
 // Title button centres.
 constexpr int kNormalButtonX = 165, kNormalButtonY = 200;

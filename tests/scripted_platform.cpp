@@ -74,7 +74,8 @@ bool FrameIsBlank(int frame) { return gRec.frames.at(static_cast<size_t>(frame))
 // so that the recording sees which files the game opened.
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
-    if (gRecordingFiles && path != nullptr) gRec.filesOpened.push_back(path);
+    // The game opens its files by relative names; the test tools' own files are absolute.
+    if (gRecordingFiles && path != nullptr && path[0] != '/') gRec.filesOpened.push_back(path);
     return __real_fopen(path, mode);
 }
 
