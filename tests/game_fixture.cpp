@@ -106,7 +106,7 @@ int GameTest::FirstFrameWithImage(const std::string& path, int from) const {
 
 MouseTimeline NormalGameClicks(int hits, int misses) {
     MouseTimeline mouse;
-    mouse.Click(kFirstTitleFrame, kNormalButtonX, kNormalButtonY);
+    mouse.Click(kModeClickFrame, kNormalButtonX, kNormalButtonY);
     int frame = kFirstPlayFrame + 5;
     for (int i = 0; i < hits; ++i, frame += 2) mouse.Click(frame, RowTileX(i), kRowTileY);
     int wrong = (hits % kSlots + 1) % kSlots;

@@ -60,18 +60,20 @@ protected:
     std::string previousDirectory_;
 };
 
-// The frame on which start-up's title screen first draws.
+// The frame on which start-up's title screen first draws. The latch starts
+// held, so the earliest click is on the frame after it.
 constexpr int kFirstTitleFrame = 2;
+constexpr int kModeClickFrame = 3;
 
-// A normal game started by a click on frame 2 whose first layout is accepted
+// A normal game started by a click on frame 3 whose first layout is accepted
 // at once: 3 white frames, 86 countdown frames, 2 + 1 white frames, 1801 play
 // frames, 1 white frame, 99 banner frames, 1 white frame, then the results.
-constexpr int kFirstCountdownFrame = 6;
-constexpr int kFirstPlayFrame = 95;
-constexpr int kLastPlayFrame = 1895;
-constexpr int kFirstFinishFrame = 1897;
-constexpr int kLastFinishFrame = 1995;
-constexpr int kFirstResultsFrame = 1997;
+constexpr int kFirstCountdownFrame = kModeClickFrame + 4;
+constexpr int kFirstPlayFrame = kFirstCountdownFrame + 86 + 3;
+constexpr int kLastPlayFrame = kFirstPlayFrame + 1800;
+constexpr int kFirstFinishFrame = kLastPlayFrame + 2;
+constexpr int kLastFinishFrame = kFirstFinishFrame + 98;
+constexpr int kFirstResultsFrame = kLastFinishFrame + 2;
 
 // An accepted layout: tiles in a row along the top, 100 pixels apart.
 inline std::deque<int> RowLayout(int times = 1) {
