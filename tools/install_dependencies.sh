@@ -1,0 +1,31 @@
+#!/bin/bash
+# Installs the Debian packages the game needs to build and run ("game"), and
+# those the tests need besides ("test"). Installs only what is missing.
+set -euo pipefail
+
+game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+               libsdl2-mixer-dev libfontconfig-dev fonts-ipafont-gothic)
+test_packages=(googletest libgtest-dev libgmock-dev xvfb xdotool imagemagick x11-utils)
+
+packages=("${game_packages[@]}")
+if [ "${1:-game}" = test ]; then
+    packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install_dependencies: run as root or install sudo" >&2; exit 1; }
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
