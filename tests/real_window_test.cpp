@@ -1,0 +1,390 @@
+// The real program in a real window on a virtual display (Xvfb): real clicks
+// through xdotool, screenshots through ImageMagick's import.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    Rgb At(int x, int y) const {
+        size_t i = 3 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+        return Rgb{pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+    // Pixels in the box whose colour passes `test`.
+    template <typename Test>
+    int Count(int x0, int y0, int x1, int y1, Test test) const {
+        int count = 0;
+        for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
+            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x) count += test(At(x, y));
+        }
+        return count;
+    }
+};
+
+bool Near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+bool IsGreenText(Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
+bool IsDark(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
+
+// The tiles' own colours, 1 to 5.
+const Rgb kTileColours[5] = {{232, 48, 58}, {242, 140, 24}, {42, 168, 74}, {42, 111, 224}, {155, 63, 214}};
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirutafu-window-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        work_ = root_ + "/game";
+        runtime_ = root_ + "/runtime";
+        ASSERT_EQ(mkdir(work_.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
+        for (const char* folder : {"画像", "音源"}) {
+            std::string target = std::string(MIRUTAFU_SOURCE_DIR) + "/assets/" + folder;
+            ASSERT_EQ(symlink(target.c_str(), (work_ + "/" + folder).c_str()), 0);
+        }
+        for (const char* name : {"n.dat", "h.dat", "k.dat"}) WriteScoreFile(name, {});
+        StartDisplay();
+    }
+
+    void TearDown() override {
+        for (pid_t pid : games_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+        std::system(("rm -rf " + Quote(root_)).c_str());
+    }
+
+    // Scores with dates of 2026-11-(rank).
+    void WriteScoreFile(const std::string& name, std::vector<int> scores) {
+        int32_t fields[12] = {};
+        for (size_t k = 0; k < scores.size() && k < 3; ++k) {
+            fields[k] = scores[k];
+            fields[3 + k] = 2026;
+            fields[6 + k] = 11;
+            fields[9 + k] = static_cast<int>(k) + 1;
+        }
+        unsigned char bytes[48];
+        for (int i = 0; i < 48; ++i) {
+            bytes[i] = static_cast<unsigned char>(static_cast<uint32_t>(fields[i / 4]) >> (8 * (i % 4)));
+        }
+        std::ofstream(work_ + "/" + name, std::ios::binary).write(reinterpret_cast<char*>(bytes), 48);
+    }
+
+    ino_t Inode(const std::string& name) {
+        struct stat info {};
+        stat((work_ + "/" + name).c_str(), &info);
+        return info.st_ino;
+    }
+
+    void StartDisplay() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_ = fork();
+        if (xvfb_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[32] = {};
+        ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display_ = ":" + std::string(number, static_cast<size_t>(n - (number[n - 1] == '\n')));
+    }
+
+    std::string X(const std::string& command) {
+        return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+    }
+
+    pid_t StartGame(const std::string& stderrPath = "/dev/null") {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(work_.c_str()) != 0) _exit(126);
+            setenv("DISPLAY", display_.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            execl(MIRUTAFU_BINARY, "mirutafu", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        games_.push_back(pid);
+        return pid;
+    }
+
+    // The window captioned ミルタフ (searching by a Japanese name does not
+    // work in xdotool, so every window's name is read).
+    std::string FindWindow() {
+        auto until = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < until) {
+            std::string ids = X("xdotool search --onlyvisible --name '.*'");
+            size_t start = 0;
+            while (start < ids.size()) {
+                size_t end = ids.find('\n', start);
+                if (end == std::string::npos) end = ids.size();
+                std::string id = ids.substr(start, end - start);
+                start = end + 1;
+                if (!id.empty() && X("xdotool getwindowname " + id) == "ミルタフ\n") return id;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "";
+    }
+
+    Screenshot Shoot(const std::string& window, const std::string& saveAs = "") {
+        std::string data = X("import -window " + window + " -depth 8 ppm:-");
+        Screenshot shot;
+        int maxval = 0, consumed = 0;
+        if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval,
+                        &consumed) != 3) {
+            return Screenshot{};
+        }
+        size_t offset = static_cast<size_t>(consumed) + 1;
+        size_t size = 3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height);
+        if (data.size() < offset + size) return Screenshot{};
+        shot.pixels.assign(data.begin() + static_cast<long>(offset),
+                           data.begin() + static_cast<long>(offset + size));
+        const char* dir = std::getenv("MIRUTAFU_SCREENSHOT_DIR");
+        if (dir != nullptr && !saveAs.empty()) {
+            X("import -window " + window + " " + Quote(std::string(dir) + "/" + saveAs + ".png"));
+        }
+        return shot;
+    }
+
+    void MoveTo(const std::string& window, int x, int y) {
+        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+
+    void ClickAt(const std::string& window, int x, int y) {
+        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+          std::to_string(y) + " mousedown 1 sleep 0.03 mouseup 1");
+    }
+
+    // Waits until `ready` holds for a screenshot; returns it.
+    template <typename Ready>
+    Screenshot WaitFor(const std::string& window, Ready ready, double seconds,
+                       const std::string& saveAs = "") {
+        auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (Clock::now() < until) {
+            Screenshot shot = Shoot(window);
+            if (shot.width > 0 && ready(shot)) {
+                if (!saveAs.empty()) Shoot(window, saveAs);
+                return shot;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return Screenshot{};
+    }
+
+    int WaitExit(pid_t pid, double seconds) {
+        auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                games_.erase(std::find(games_.begin(), games_.end(), pid));
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1000;
+    }
+
+    static bool IsTitle(const Screenshot& shot) {
+        return shot.Count(150, 20, 350, 70, IsDark) > 100 &&
+               Near(shot.At(30, 300 + 50), Rgb{150, 120, 230}, 80);
+    }
+    static bool IsCountdown(const Screenshot& shot) {
+        return shot.Count(250, 100, 375, 350, IsGreenText) > 2000;
+    }
+    static bool IsBanner(const Screenshot& shot) {
+        // The left of 終, where no countdown digit reaches.
+        return shot.Count(100, 100, 245, 350, IsGreenText) > 3000;
+    }
+    static bool IsResults(const Screenshot& shot) {
+        return shot.Count(30, 30, 200, 46, IsDark) > 50 && Near(shot.At(525, 450), Rgb{40, 160, 80}, 70) &&
+               Near(shot.At(525, 350), Rgb{40, 120, 220}, 70);
+    }
+    static bool IsRanking(const Screenshot& shot) {
+        return shot.Count(50, 70, 200, 86, IsDark) > 50 && Near(shot.At(555, 50), Rgb{40, 120, 220}, 70);
+    }
+
+    // Clicks the lowest-numbered tile on the field until the game is over;
+    // returns the number of clicks made.
+    int PlayUntilTheBanner(const std::string& window, const std::string& saveAs) {
+        int clicks = 0;
+        bool saved = false;
+        auto until = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < until) {
+            Screenshot shot = Shoot(window);
+            if (shot.width == 0) continue;
+            if (IsBanner(shot)) return clicks;
+            for (const Rgb& colour : kTileColours) {
+                int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1, n = 0;
+                for (int y = 0; y < shot.height; ++y) {
+                    for (int x = 0; x < shot.width; ++x) {
+                        if (!Near(shot.At(x, y), colour, 24)) continue;
+                        x0 = std::min(x0, x), y0 = std::min(y0, y);
+                        x1 = std::max(x1, x), y1 = std::max(y1, y);
+                        n += 1;
+                    }
+                }
+                if (n < 20) continue;
+                if (!saved && clicks >= 7) {
+                    Shoot(window, saveAs);
+                    saved = true;
+                }
+                ClickAt(window, (x0 + x1) / 2, (y0 + y1) / 2);
+                clicks += 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                break;
+            }
+        }
+        return clicks;
+    }
+
+    std::string root_, work_, runtime_, display_;
+    pid_t xvfb_ = -1;
+    std::vector<pid_t> games_;
+};
+
+TEST_F(RealWindowTest, TitleShowsTheButtonsWithTheHoveredOneTintedAndSigtermClosesIt) {
+    pid_t game = StartGame();
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window captioned ミルタフ";
+    MoveTo(window, 165, 200);
+    Screenshot title = WaitFor(window, [](const Screenshot& s) {
+        return IsTitle(s) && s.At(40, 175).g < s.At(40, 175).r - 40;
+    }, 10, "title");
+    ASSERT_EQ(title.width, 640);
+    ASSERT_EQ(title.height, 480);
+    Rgb hard = title.At(350, 175);
+    EXPECT_GT(hard.r, 180) << "the hard button is orange and untinted";
+    EXPECT_GT(hard.g, 60);
+    EXPECT_TRUE(Near(title.At(630, 20), Rgb{255, 255, 255}, 5)) << "white background";
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 5), 0);
+}
+
+TEST_F(RealWindowTest, ExitButtonEndsWithZeroAndASecondCopyIsRefused) {
+    pid_t game = StartGame();
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    std::string stderrPath = root_ + "/second.err";
+    pid_t second = StartGame(stderrPath);
+    EXPECT_EQ(WaitExit(second, 10), 255);
+    std::ifstream err(stderrPath);
+    std::string message((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(message.find("another copy is already running"), std::string::npos) << message;
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, 475, 350);
+    EXPECT_EQ(WaitExit(game, 5), 0);
+}
+
+struct ModeCase {
+    const char* name;
+    int buttonX, buttonY;
+    const char* file;
+};
+
+class RealGameTest : public RealWindowTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
+    const ModeCase& mode = GetParam();
+    // Tables with entries, so the screens show what a played game shows.
+    WriteScoreFile("n.dat", {12, 8, 5});
+    WriteScoreFile("h.dat", {9, 6, 2});
+    WriteScoreFile("k.dat", {3, 2, 1});
+    ino_t before[3] = {Inode("n.dat"), Inode("h.dat"), Inode("k.dat")};
+    const char* names[3] = {"n.dat", "h.dat", "k.dat"};
+
+    pid_t game = StartGame();
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, mode.buttonX, mode.buttonY);
+    ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5, std::string("countdown"))));
+    int clicks = PlayUntilTheBanner(window, std::string("play-") + mode.name);
+    EXPECT_GT(clicks, 20) << "tiles found and clicked";
+    Shoot(window, "finish");
+    ASSERT_TRUE(IsResults(WaitFor(window, IsResults, 10, std::string("results-") + mode.name)));
+    for (int i = 0; i < 3; ++i) {
+        bool played = std::string(names[i]) == mode.file;
+        EXPECT_EQ(Inode(names[i]) != before[i], played) << names[i];
+    }
+    struct stat info {};
+    stat((work_ + "/" + mode.file).c_str(), &info);
+    EXPECT_EQ(info.st_size, 48);
+
+    // Retry goes straight to the countdown; back to the title and on to the ranking.
+    ClickAt(window, 525, 435);
+    ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 5), 0);
+
+    game = StartGame();
+    window = FindWindow();
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, 165, 350);
+    Screenshot ranking = WaitFor(window, IsRanking, 5, "ranking");
+    ASSERT_TRUE(IsRanking(ranking));
+    EXPECT_GT(ranking.Count(60, 170, 200, 186, IsDark), 20) << "the normal column's first entry";
+    ClickAt(window, 555, 35);
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 5)));
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RealGameTest,
+                         ::testing::Values(ModeCase{"normal", 165, 200, "n.dat"},
+                                           ModeCase{"hard", 475, 200, "h.dat"},
+                                           ModeCase{"kusomuzu", 545, 445, "k.dat"}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
