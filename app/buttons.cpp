@@ -6,7 +6,8 @@ MouseInput ReadMouse(Game& game) {
     MouseInput mouse{};
     mouse.buttons = GetMouseButtons();
     GetMousePosition(&mouse.x, &mouse.y);
-    if (game.clickState == 0 && mouse.buttons != 0) game.clickState = 1;
+    if (game.clickState == 0 && mouse.buttons != 0)
+        game.clickState = 1;
     return mouse;
 }
 
@@ -24,7 +25,8 @@ ButtonState UpdateButton(Game& game, const MouseInput& mouse, int bx, int by, in
         return ButtonIdle;
     }
     SetDrawTint(255, 100, 100);
-    if (game.clickState != 1) return ButtonHovered;
+    if (game.clickState != 1)
+        return ButtonHovered;
     game.clickState = 2;
     return ButtonChosen;
 }

@@ -12,7 +12,9 @@ int MakeFont(int size, int thickness) {
     return CreateFontToHandle(nullptr, size, thickness, -1, -1, -1, 0, -1);
 }
 
-int LoadSound(const char* path) { return LoadSoundFile(path, 3, -1); }
+int LoadSound(const char* path) {
+    return LoadSoundFile(path, 3, -1);
+}
 
 // Colours, fonts, pictures and sounds shared by the scenes. A resource that
 // fails to load leaves the invalid handle: its item is invisible or silent.
@@ -22,7 +24,8 @@ void LoadResources(Game& game) {
     game.titleFont = MakeFont(50, 5);
     game.bigFont = MakeFont(250, 50);
     game.headingFont = MakeFont(40, 20);
-    for (uint8_t& hover : game.slotHover) hover = 0;
+    for (uint8_t& hover : game.slotHover)
+        hover = 0;
     LoadTitlePictures(game);
     game.retryImage = LoadImageFile("画像/ミルタフ/リトライ.jpg", 0);
     game.toTitleImage = LoadImageFile("画像/ミルタフ/タイトルへ.jpg", 0);
@@ -43,14 +46,16 @@ int GameMain() {
     SetClearColor(255, 255, 255);
     SetDirectInputUse(0);
     SetLogFileOutput(0);
-    if (InitPlatform() == -1) return -1;
+    if (InitPlatform() == -1)
+        return -1;
     SelectDrawTarget(-2);
 
     Game game{};
     game.scene = Title;
     game.clickState = 2;  // a button held at start-up chooses nothing
     // The window goes away with the process; the end step is not run.
-    if (!LoadScoreTables(game)) return kScoreFileExitCode;
+    if (!LoadScoreTables(game))
+        return kScoreFileExitCode;
     LoadResources(game);
     return RunSceneLoop(game);
 }

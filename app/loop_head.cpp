@@ -2,4 +2,6 @@
 
 #include "platform/platform.h"
 
-bool RunLoopHead() { return PresentFrame() == 0 && PumpMessages() == 0 && ClearFrame() == 0; }
+bool RunLoopHead() {
+    return PresentFrame() == 0 && PumpMessages() == 0 && ClearFrame() == 0;
+}

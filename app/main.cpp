@@ -1,3 +1,5 @@
 #include "app/game_main.h"
 
-int main() { return GameMain(); }
+int main() {
+    return GameMain();
+}

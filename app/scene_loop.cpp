@@ -28,7 +28,8 @@ int RunSceneLoop(Game& game) {
         for (const InnerLoop& loop : kInnerLoops) {
             while (RunLoopHead() && loop.runsScene(game.scene)) {
                 loop.step(game);
-                if (game.fatalExitCode != 0) return game.fatalExitCode;
+                if (game.fatalExitCode != 0)
+                    return game.fatalExitCode;
             }
         }
     }

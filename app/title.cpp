@@ -10,13 +10,15 @@ void StepTitle(Game& game) {
         game.slotHover[i] = button != ButtonIdle;
         if (button == ButtonChosen) {
             game.scene = i;
-            if (i == Quit) EndPlatform();  // at once: the rest of the frame has no effect
+            if (i == Quit)
+                EndPlatform();  // at once: the rest of the frame has no effect
             game.mode = i;
             PlaySoundHandle(game.selectSound, 1, 1);
         }
         DrawImageAt(game.slotX[i], game.slotY[i], game.slotImage[i], 0);
     }
     // The kusomuzu button is the last one drawn: leave the countdown untinted.
-    if (game.scene == KusomuzuStart) SetDrawTint(255, 255, 255);
+    if (game.scene == KusomuzuStart)
+        SetDrawTint(255, 255, 255);
     EndFrameLatch(game, mouse);
 }

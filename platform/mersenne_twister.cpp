@@ -29,6 +29,7 @@ uint32_t NextMersenneTwister(MersenneTwister& twister) {
 }
 
 int MapRandomUpTo(uint32_t u, int n) {
-    if (n < 0) return 0;
+    if (n < 0)
+        return 0;
     return static_cast<int>((static_cast<uint64_t>(u) * (static_cast<uint64_t>(n) + 1)) >> 32);
 }

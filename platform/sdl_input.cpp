@@ -11,10 +11,14 @@ MersenneTwister gTwister;
 
 int ButtonBit(int sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 4;
-        default: return 0;
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -23,29 +27,37 @@ int ButtonBit(int sdlButton) {
 // A press that begins and ends between two frames (a touchpad tap) would be
 // missed by a state poll alone; it is reported as held by the next read.
 void NoteMouseEvent(const SDL_Event& event) {
-    if (event.type == SDL_MOUSEBUTTONDOWN) gSdl.pressedSinceRead |= ButtonBit(event.button.button);
+    if (event.type == SDL_MOUSEBUTTONDOWN)
+        gSdl.pressedSinceRead |= ButtonBit(event.button.button);
 }
 
 int GetMouseButtons() {
-    if (!PlatformUsable()) return 0;
+    if (!PlatformUsable())
+        return 0;
     Uint32 state = SDL_GetMouseState(nullptr, nullptr);
     int buttons = gSdl.pressedSinceRead;
     gSdl.pressedSinceRead = 0;
-    if (state & SDL_BUTTON_LMASK) buttons |= 1;
-    if (state & SDL_BUTTON_RMASK) buttons |= 2;
-    if (state & SDL_BUTTON_MMASK) buttons |= 4;
+    if (state & SDL_BUTTON_LMASK)
+        buttons |= 1;
+    if (state & SDL_BUTTON_RMASK)
+        buttons |= 2;
+    if (state & SDL_BUTTON_MMASK)
+        buttons |= 4;
     return buttons;
 }
 
 // The window-relative state stops at the window's edges; the global pointer
 // less the client area's origin does not, and is the freshest position.
 int GetMousePosition(int* x, int* y) {
-    if (!PlatformUsable()) return -1;
+    if (!PlatformUsable())
+        return -1;
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
     SDL_GetGlobalMouseState(&globalX, &globalY);
     SDL_GetWindowPosition(gSdl.window, &windowX, &windowY);
-    if (x != nullptr) *x = globalX - windowX;
-    if (y != nullptr) *y = globalY - windowY;
+    if (x != nullptr)
+        *x = globalX - windowX;
+    if (y != nullptr)
+        *y = globalY - windowY;
     return 0;
 }
 
@@ -58,13 +70,17 @@ void SeedRandom() {
     SeedMersenneTwister(gTwister, static_cast<uint32_t>(milliseconds & 0x7fffffff));
 }
 
-int RandomUpTo(int n) { return MapRandomUpTo(NextMersenneTwister(gTwister), n); }
+int RandomUpTo(int n) {
+    return MapRandomUpTo(NextMersenneTwister(gTwister), n);
+}
 
 int GetLocalDate(LocalDate* date) {
-    if (date == nullptr) return -1;
+    if (date == nullptr)
+        return -1;
     time_t now = time(nullptr);
     tm local{};
-    if (localtime_r(&now, &local) == nullptr) return -1;
+    if (localtime_r(&now, &local) == nullptr)
+        return -1;
     date->year = local.tm_year + 1900;
     date->month = local.tm_mon + 1;
     date->day = local.tm_mday;

@@ -27,13 +27,15 @@ bool PrivateDirectory(const std::string& path) {
 
 std::string LockDirectory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && PrivateDirectory(runtime)) return runtime;
+    if (runtime != nullptr && runtime[0] == '/' && PrivateDirectory(runtime))
+        return runtime;
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
         passwd* user = getpwuid(getuid());
         home = user != nullptr ? user->pw_dir : nullptr;
     }
-    if (home == nullptr) return "";
+    if (home == nullptr)
+        return "";
     std::string cache = std::string(home) + "/.cache";
     mkdir(cache.c_str(), 0700);
     return PrivateDirectory(cache) ? cache : "";
@@ -44,14 +46,16 @@ std::string LockDirectory() {
 bool TakeInstanceLock() {
     std::string directory = LockDirectory();
     if (directory.empty()) {
-        std::fprintf(stderr, "ミルタフ: cannot start: no private directory for the lock file "
-                             "(set XDG_RUNTIME_DIR or HOME)\n");
+        std::fprintf(stderr,
+                     "ミルタフ: cannot start: no private directory for the lock file "
+                     "(set XDG_RUNTIME_DIR or HOME)\n");
         return false;
     }
     std::string path = directory + "/mirutafu.lock";
     gLockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (gLockFd < 0) {
-        std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", path.c_str(),
+                     std::strerror(errno));
         return false;
     }
     if (flock(gLockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -70,6 +74,7 @@ bool TakeInstanceLock() {
 }
 
 void ReleaseInstanceLock() {
-    if (gLockFd >= 0) close(gLockFd);
+    if (gLockFd >= 0)
+        close(gLockFd);
     gLockFd = -1;
 }

@@ -20,7 +20,8 @@ std::vector<Picture> gPictures;
 }  // namespace
 
 void StopPictures() {
-    for (Picture& picture : gPictures) SDL_DestroyTexture(picture.texture);
+    for (Picture& picture : gPictures)
+        SDL_DestroyTexture(picture.texture);
     gPictures.clear();
     IMG_Quit();
 }
@@ -28,23 +29,28 @@ void StopPictures() {
 // The same file loaded again (tiles at every game, title buttons on every
 // return) gets the handle it had: memory stays flat however long one plays.
 int LoadImageFile(const char* path, int) {
-    if (!PlatformUsable() || path == nullptr) return -1;
+    if (!PlatformUsable() || path == nullptr)
+        return -1;
     for (size_t i = 0; i < gPictures.size(); ++i) {
-        if (gPictures[i].path == path) return static_cast<int>(i);
+        if (gPictures[i].path == path)
+            return static_cast<int>(i);
     }
     SDL_Surface* surface = IMG_Load(path);
-    if (surface == nullptr) return -1;
+    if (surface == nullptr)
+        return -1;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(gSdl.renderer, surface);
     int width = surface->w;
     int height = surface->h;
     SDL_FreeSurface(surface);
-    if (texture == nullptr) return -1;
+    if (texture == nullptr)
+        return -1;
     gPictures.push_back(Picture{path, texture, width, height});
     return static_cast<int>(gPictures.size() - 1);
 }
 
 int DrawImageAt(int x, int y, int image, int) {
-    if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gPictures.size())) return -1;
+    if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gPictures.size()))
+        return -1;
     const Picture& picture = gPictures[static_cast<size_t>(image)];
     SDL_SetTextureColorMod(picture.texture, gSdl.tintRed, gSdl.tintGreen, gSdl.tintBlue);
     SDL_Rect where{x, y, picture.width, picture.height};
@@ -52,7 +58,8 @@ int DrawImageAt(int x, int y, int image, int) {
 }
 
 int SetDrawTint(int red, int green, int blue) {
-    if (!PlatformUsable()) return -1;
+    if (!PlatformUsable())
+        return -1;
     gSdl.tintRed = static_cast<Uint8>(SDL_clamp(red, 0, 255));
     gSdl.tintGreen = static_cast<Uint8>(SDL_clamp(green, 0, 255));
     gSdl.tintBlue = static_cast<Uint8>(SDL_clamp(blue, 0, 255));

@@ -23,8 +23,10 @@ bool gAudioOpen = false;
 constexpr int kMixBufferFrames = 512;  // about 12 ms at 44.1 kHz: short effects start at once
 
 bool OpenAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixBufferFrames) == 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixBufferFrames) == 0)
+        return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
@@ -42,23 +44,29 @@ void StartSound() {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         gAudioOpen = OpenAudio();
     }
-    if (gAudioOpen) Mix_AllocateChannels(0);
+    if (gAudioOpen)
+        Mix_AllocateChannels(0);
 }
 
 void StopSound() {
-    if (gAudioOpen) Mix_HaltChannel(-1);
-    for (Sound& sound : gSounds) Mix_FreeChunk(sound.chunk);
+    if (gAudioOpen)
+        Mix_HaltChannel(-1);
+    for (Sound& sound : gSounds)
+        Mix_FreeChunk(sound.chunk);
     gSounds.clear();
     gChannelsInUse = 0;
-    if (gAudioOpen) Mix_CloseAudio();
+    if (gAudioOpen)
+        Mix_CloseAudio();
     gAudioOpen = false;
     Mix_Quit();
 }
 
 int LoadSoundFile(const char* path, int bufferCount, int) {
-    if (!PlatformUsable() || !gAudioOpen || path == nullptr) return -1;
+    if (!PlatformUsable() || !gAudioOpen || path == nullptr)
+        return -1;
     Mix_Chunk* chunk = Mix_LoadWAV(path);
-    if (chunk == nullptr) return -1;
+    if (chunk == nullptr)
+        return -1;
     int channels = SDL_clamp(bufferCount, 1, 8);
     Mix_AllocateChannels(gChannelsInUse + channels);
     gSounds.push_back(Sound{chunk, gChannelsInUse, channels, 0});
@@ -68,7 +76,8 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
 
 // Each start takes the sound's next channel; one still playing restarts.
 int PlaySoundHandle(int sound, int, int) {
-    if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSounds.size())) return -1;
+    if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSounds.size()))
+        return -1;
     Sound& played = gSounds[static_cast<size_t>(sound)];
     int channel = played.firstChannel + played.nextChannel;
     played.nextChannel = (played.nextChannel + 1) % played.channels;

@@ -29,7 +29,8 @@ std::string FindJapaneseGothic() {
     // IPA Gothic first; any Japanese monospace face otherwise.
     const char* const kPatterns[] = {"IPAGothic:lang=ja", "monospace:lang=ja"};
     std::string found;
-    if (!FcInit()) return found;
+    if (!FcInit())
+        return found;
     for (const char* text : kPatterns) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text));
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -39,16 +40,19 @@ std::string FindJapaneseGothic() {
         FcChar8* file = nullptr;
         FcBool hasJapanese = FcFalse;
         FcCharSet* charset = nullptr;
-        if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
+        if (match != nullptr &&
+            FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
             hasJapanese = FcCharSetHasChar(charset, 0x30DF);  // ミ
         }
         if (match != nullptr && hasJapanese &&
             FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             found = reinterpret_cast<const char*>(file);
         }
-        if (match != nullptr) FcPatternDestroy(match);
+        if (match != nullptr)
+            FcPatternDestroy(match);
         FcPatternDestroy(pattern);
-        if (!found.empty()) break;
+        if (!found.empty())
+            break;
     }
     return found;
 }
@@ -56,9 +60,11 @@ std::string FindJapaneseGothic() {
 // `size` is the cell height in pixels; the point size that gives it depends
 // on the face's ascent and descent.
 TTF_Font* OpenFont(int size, int thickness) {
-    if (gFacePath.empty() || size <= 0) return nullptr;
+    if (gFacePath.empty() || size <= 0)
+        return nullptr;
     TTF_Font* font = TTF_OpenFont(gFacePath.c_str(), size);
-    if (font == nullptr) return nullptr;
+    if (font == nullptr)
+        return nullptr;
     int height = TTF_FontHeight(font);
     if (height > 0 && height != size) {
         int points = (size * size + height / 2) / height;
@@ -70,7 +76,8 @@ TTF_Font* OpenFont(int size, int thickness) {
     }
     TTF_SetFontHinting(font, TTF_HINTING_MONO);
     // The face has one weight: weights from 600 up are emboldened.
-    if (thickness * 100 >= 600) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (thickness * 100 >= 600)
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     return font;
 }
 
@@ -78,32 +85,38 @@ const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colo
     std::string key = std::to_string(reinterpret_cast<uintptr_t>(font)) + ':' +
                       std::to_string(colour) + ':' + text;
     auto found = gTextCache.find(key);
-    if (found != gTextCache.end()) return &found->second;
+    if (found != gTextCache.end())
+        return &found->second;
     if (gTextCache.size() >= kTextCacheLimit) {
-        for (auto& entry : gTextCache) SDL_DestroyTexture(entry.second.texture);
+        for (auto& entry : gTextCache)
+            SDL_DestroyTexture(entry.second.texture);
         gTextCache.clear();
     }
     SDL_Color sdlColour{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                         static_cast<Uint8>(colour), 255};
     SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColour);
-    if (surface == nullptr) return nullptr;
+    if (surface == nullptr)
+        return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(gSdl.renderer, surface);
     CachedText cached{texture, surface->w, surface->h};
     SDL_FreeSurface(surface);
-    if (texture == nullptr) return nullptr;
+    if (texture == nullptr)
+        return nullptr;
     return &gTextCache.emplace(key, cached).first->second;
 }
 
 void DrawCached(TTF_Font* font, int x, int y, const char* text, unsigned int colour) {
     const CachedText* cached = RenderText(font, text, colour);
-    if (cached == nullptr) return;
+    if (cached == nullptr)
+        return;
     SDL_Rect where{x, y, cached->width, cached->height};
     SDL_RenderCopy(gSdl.renderer, cached->texture, nullptr, &where);
 }
 
 int DrawText(TTF_Font* font, int x, int y, const char* text, unsigned int colour,
              unsigned int edgeColour) {
-    if (!PlatformUsable() || font == nullptr || text == nullptr || text[0] == '\0') return -1;
+    if (!PlatformUsable() || font == nullptr || text == nullptr || text[0] == '\0')
+        return -1;
     if (edgeColour != 0) {
         const int kAround[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& offset : kAround) {
@@ -117,35 +130,42 @@ int DrawText(TTF_Font* font, int x, int y, const char* text, unsigned int colour
 }  // namespace
 
 bool StartText() {
-    if (TTF_Init() != 0) return false;
+    if (TTF_Init() != 0)
+        return false;
     gFacePath = FindJapaneseGothic();
     gDefaultFont = OpenFont(16, 6);
     return true;
 }
 
 void StopText() {
-    for (auto& entry : gTextCache) SDL_DestroyTexture(entry.second.texture);
+    for (auto& entry : gTextCache)
+        SDL_DestroyTexture(entry.second.texture);
     gTextCache.clear();
     for (TTF_Font* font : gFonts) {
-        if (font != nullptr) TTF_CloseFont(font);
+        if (font != nullptr)
+            TTF_CloseFont(font);
     }
     gFonts.clear();
-    if (gDefaultFont != nullptr) TTF_CloseFont(gDefaultFont);
+    if (gDefaultFont != nullptr)
+        TTF_CloseFont(gDefaultFont);
     gDefaultFont = nullptr;
     TTF_Quit();
 }
 
 int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {
-    if (!PlatformUsable()) return -1;
+    if (!PlatformUsable())
+        return -1;
     TTF_Font* font = OpenFont(size, thickness);
-    if (font == nullptr) return -1;
+    if (font == nullptr)
+        return -1;
     gFonts.push_back(font);
     return static_cast<int>(gFonts.size() - 1);
 }
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
                      unsigned int edgeColour, int) {
-    if (font < 0 || font >= static_cast<int>(gFonts.size())) return -1;
+    if (font < 0 || font >= static_cast<int>(gFonts.size()))
+        return -1;
     return DrawText(gFonts[static_cast<size_t>(font)], x, y, text, colour, edgeColour);
 }
 
@@ -154,12 +174,14 @@ int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigne
 }
 
 int DrawFormattedText(int x, int y, unsigned int colour, const char* format, ...) {
-    if (format == nullptr) return -1;
+    if (format == nullptr)
+        return -1;
     char text[2048];  // longer results are cut, never overrun
     va_list values;
     va_start(values, format);
     int length = std::vsnprintf(text, sizeof text, format, values);
     va_end(values);
-    if (length < 0) return -1;
+    if (length < 0)
+        return -1;
     return DrawTextDefault(x, y, text, colour, 0);
 }

@@ -27,8 +27,10 @@ int Fail(const char* what) {
 // is only wanted when the user asked for such a driver.
 bool HeadlessDriverUnasked() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr) return true;
-    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
+    if (driver == nullptr)
+        return true;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)
+        return false;
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     return asked == nullptr || std::strcmp(asked, driver) != 0;
 }
@@ -37,8 +39,10 @@ void SetFramePeriod() {
     SDL_DisplayMode mode{};
     int index = SDL_GetWindowDisplayIndex(gSdl.window);
     int refresh = 0;
-    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0) refresh = mode.refresh_rate;
-    if (refresh <= 0) refresh = 60;  // Xvfb and some drivers report none
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
+        refresh = mode.refresh_rate;
+    if (refresh <= 0)
+        refresh = 60;  // Xvfb and some drivers report none
     gSdl.framePeriodNs = 1000000000LL / refresh;
     gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
 }
@@ -61,31 +65,47 @@ void PaceFrame(int64_t presentNs) {
         gSdl.nextFrameNs = now + gSdl.framePeriodNs;
         return;
     }
-    if (now < gSdl.nextFrameNs) SleepUntil(gSdl.nextFrameNs);
+    if (now < gSdl.nextFrameNs)
+        SleepUntil(gSdl.nextFrameNs);
     gSdl.nextFrameNs += gSdl.framePeriodNs;
     // After a long stall start afresh rather than rushing frames to catch up.
-    if (MonotonicNs() > gSdl.nextFrameNs) gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+    if (MonotonicNs() > gSdl.nextFrameNs)
+        gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
 }
 
 void HandleEvent(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) gSdl.closed = true;
+    if (event.type == SDL_QUIT)
+        gSdl.closed = true;
     if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: gSdl.closed = true; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: gSdl.focused = true; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: gSdl.focused = false; break;
-            case SDL_WINDOWEVENT_MINIMIZED: gSdl.minimised = true; break;
+            case SDL_WINDOWEVENT_CLOSE:
+                gSdl.closed = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                gSdl.focused = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                gSdl.focused = false;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                gSdl.minimised = true;
+                break;
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED: gSdl.minimised = false; break;
-            default: break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                gSdl.minimised = false;
+                break;
+            default:
+                break;
         }
     }
     NoteMouseEvent(event);
 }
 
 void DestroyWindow() {
-    if (gSdl.renderer != nullptr) SDL_DestroyRenderer(gSdl.renderer);
-    if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
+    if (gSdl.renderer != nullptr)
+        SDL_DestroyRenderer(gSdl.renderer);
+    if (gSdl.window != nullptr)
+        SDL_DestroyWindow(gSdl.window);
     gSdl.renderer = nullptr;
     gSdl.window = nullptr;
 }
@@ -94,14 +114,16 @@ void DestroyWindow() {
 
 QuietStderr::QuietStderr() {
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
+    if (null < 0)
+        return;
     saved = dup(2);
     dup2(null, 2);
     close(null);
 }
 
 QuietStderr::~QuietStderr() {
-    if (saved < 0) return;
+    if (saved < 0)
+        return;
     dup2(saved, 2);
     close(saved);
 }
@@ -112,7 +134,9 @@ int64_t MonotonicNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-bool PlatformUsable() { return gSdl.running; }
+bool PlatformUsable() {
+    return gSdl.running;
+}
 
 int ChangeWindowMode(int windowed) {
     gSdl.windowed = windowed;
@@ -127,14 +151,20 @@ int SetClearColor(int red, int green, int blue) {
 }
 
 // Input always comes from the window system's own state.
-int SetDirectInputUse(int) { return 0; }
+int SetDirectInputUse(int) {
+    return 0;
+}
 
 // This platform never writes a log file.
-int SetLogFileOutput(int) { return 0; }
+int SetLogFileOutput(int) {
+    return 0;
+}
 
 int InitPlatform() {
-    if (gSdl.running) return 0;
-    if (!TakeInstanceLock()) return -1;
+    if (gSdl.running)
+        return 0;
+    if (!TakeInstanceLock())
+        return -1;
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     int started;
@@ -189,10 +219,13 @@ int InitPlatform() {
     return 0;
 }
 
-int SelectDrawTarget(int) { return gSdl.running ? 0 : -1; }
+int SelectDrawTarget(int) {
+    return gSdl.running ? 0 : -1;
+}
 
 int PresentFrame() {
-    if (!gSdl.running || gSdl.closed) return -1;
+    if (!gSdl.running || gSdl.closed)
+        return -1;
     int64_t before = MonotonicNs();
     SDL_RenderPresent(gSdl.renderer);
     PaceFrame(MonotonicNs() - before);
@@ -200,27 +233,33 @@ int PresentFrame() {
 }
 
 int PumpMessages() {
-    if (!gSdl.running || gSdl.closed) return -1;
+    if (!gSdl.running || gSdl.closed)
+        return -1;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+    while (SDL_PollEvent(&event))
+        HandleEvent(event);
     bool waited = false;
     // The game stands still while the window is inactive: wait, do not spin.
     while (!gSdl.closed && (!gSdl.focused || gSdl.minimised)) {
-        if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+        if (SDL_WaitEventTimeout(&event, 100))
+            HandleEvent(event);
         waited = true;
     }
-    if (waited) gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+    if (waited)
+        gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
     return gSdl.closed ? -1 : 0;
 }
 
 int ClearFrame() {
-    if (!gSdl.running) return -1;
+    if (!gSdl.running)
+        return -1;
     SDL_SetRenderDrawColor(gSdl.renderer, gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue, 255);
     return SDL_RenderClear(gSdl.renderer) == 0 ? 0 : -1;
 }
 
 int EndPlatform() {
-    if (!gSdl.running) return 0;
+    if (!gSdl.running)
+        return 0;
     gSdl.running = false;
     StopSound();
     StopText();

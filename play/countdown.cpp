@@ -17,7 +17,8 @@ void StartPlay(Game& game) {
     game.sceneFrames = 0;
     game.newRank = 0;
     game.layoutPending = 0;
-    if (game.mode == kKusomuzuMode) DrawFirstDrift(game);
+    if (game.mode == kKusomuzuMode)
+        DrawFirstDrift(game);
 }
 
 }  // namespace
@@ -31,5 +32,6 @@ void StepCountdown(Game& game) {
     const char* digit = frame < kTwoFrom ? "3" : frame < kOneFrom ? "2" : "1";
     DrawTextWithFont(250, 100, digit, MakeColor(0, 200, 0), game.bigFont, 0, 0);
     game.hits += 1;
-    if (game.hits == kCountdownFrames) StartPlay(game);
+    if (game.hits == kCountdownFrames)
+        StartPlay(game);
 }

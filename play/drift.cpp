@@ -13,8 +13,10 @@ bool OnFieldCorner(int x, int y) {
 }
 
 int HoldInside(int value, int max) {
-    if (value >= max) return max;
-    if (value <= 0) return 0;
+    if (value >= max)
+        return max;
+    if (value <= 0)
+        return 0;
     return value;
 }
 
@@ -46,7 +48,8 @@ void DriftTiles(Game& game) {
             game.driftY[i] = RandomUpTo(18);
             game.slotBumped[i] = 0;
         }
-        if (i < firstOnField) continue;
+        if (i < firstOnField)
+            continue;
         int oldX = game.slotX[i];
         int oldY = game.slotY[i];
         game.slotX[i] = HoldInside(oldX - game.driftX[i] + 9, kMaxDriftX);

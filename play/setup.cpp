@@ -17,7 +17,8 @@ const char* const kSmallTiles[kSlots] = {
 // One white frame: puts the mode's tiles into the slots and clears the counters.
 void StepSetup(Game& game) {
     const char* const* tiles = game.scene == NormalStart ? kBigTiles : kSmallTiles;
-    for (int i = 0; i < kSlots; ++i) game.slotImage[i] = LoadImageFile(tiles[i], 0);
+    for (int i = 0; i < kSlots; ++i)
+        game.slotImage[i] = LoadImageFile(tiles[i], 0);
     game.clickState = 2;
     game.misses = 0;
     game.sceneFrames = 0;

@@ -6,10 +6,12 @@
 
 namespace {
 
-constexpr int kParked = -200;     // a hit tile waits off the field until the next layout
+constexpr int kParked = -200;         // a hit tile waits off the field until the next layout
 constexpr int kLastPlayFrame = 1800;  // tested before the count: 1801 counted frames
 
-int TileSize(int mode) { return mode == kNormalMode ? 64 : 32; }
+int TileSize(int mode) {
+    return mode == kNormalMode ? 64 : 32;
+}
 
 // Every tile under the pointer is judged against the same click, in slot
 // order; after a hit on tile i it is tile i + 1's turn.
@@ -17,13 +19,15 @@ void JudgeTaps(Game& game, const MouseInput& mouse) {
     int size = TileSize(game.mode);
     for (int i = 0; i < kSlots; ++i) {
         game.slotHover[i] = PointerInBox(mouse, game.slotX[i], game.slotY[i], size, size);
-        if (!game.slotHover[i] || game.clickState != 1) continue;
+        if (!game.slotHover[i] || game.clickState != 1)
+            continue;
         if (i == game.hits % kSlots) {
             game.hits += 1;
             PlaySoundHandle(game.selectSound, 1, 1);
             game.slotX[i] = kParked;
             game.slotY[i] = kParked;
-            if (game.hits % kSlots == 0) game.layoutPending = 0;
+            if (game.hits % kSlots == 0)
+                game.layoutPending = 0;
         } else {
             game.misses += 1;
             PlaySoundHandle(game.missSound, 1, 1);
@@ -34,11 +38,14 @@ void JudgeTaps(Game& game, const MouseInput& mouse) {
 }  // namespace
 
 void StepPlay(Game& game) {
-    if (game.layoutPending == 0) LayOutTiles(game);
+    if (game.layoutPending == 0)
+        LayOutTiles(game);
     MouseInput mouse = ReadMouse(game);
     JudgeTaps(game, mouse);
-    for (int i = 0; i < kSlots; ++i) DrawImageAt(game.slotX[i], game.slotY[i], game.slotImage[i], 0);
-    if (game.mode == kKusomuzuMode) DriftTiles(game);
+    for (int i = 0; i < kSlots; ++i)
+        DrawImageAt(game.slotX[i], game.slotY[i], game.slotImage[i], 0);
+    if (game.mode == kKusomuzuMode)
+        DriftTiles(game);
     EndFrameLatch(game, mouse);
     if (game.sceneFrames == kLastPlayFrame) {
         game.scene = Finish;

@@ -19,9 +19,12 @@ void StepFinish(Game& game) {
     }
     LocalDate date{};
     GetLocalDate(&date);
-    if (game.scene != Results) return;
+    if (game.scene != Results)
+        return;
     int rank = InsertScore(TableOfMode(game, game.mode), game.hits - game.misses, date.year,
                            date.month, date.day);
-    if (rank != 0) game.newRank = rank;
-    if (!SaveScoreTable(game, game.mode)) game.fatalExitCode = kScoreFileExitCode;
+    if (rank != 0)
+        game.newRank = rank;
+    if (!SaveScoreTable(game, game.mode))
+        game.fatalExitCode = kScoreFileExitCode;
 }

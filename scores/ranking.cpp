@@ -24,12 +24,14 @@ void DrawTables(Game& game) {
         DrawTextDefault(column.x + 10, 70, column.heading, game.black, 0);
     }
     for (const RankingColumn& column : kColumns) {
-        for (int r = 0; r < 3; ++r) DrawImageAt(column.x, 90 + 125 * r, game.rankImage[r], 0);
+        for (int r = 0; r < 3; ++r)
+            DrawImageAt(column.x, 90 + 125 * r, game.rankImage[r], 0);
     }
     for (int r = 0; r < 3; ++r) {
         for (const RankingColumn& column : kColumns) {
             const ScoreTable& table = TableOfMode(game, column.mode);
-            if (table.score[r] == 0) continue;  // an empty place
+            if (table.score[r] == 0)
+                continue;  // an empty place
             int x = column.x;
             DrawFormattedText(x + 20, 170 + 125 * r, game.black, "%dポイント", table.score[r]);
             DrawFormattedText(x, 195 + 125 * r, game.black, "(%d年%d月%d日)", table.year[r],

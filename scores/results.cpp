@@ -7,19 +7,23 @@
 namespace {
 
 const char* HeadingOfMode(int mode) {
-    if (mode == kHardMode) return "ハードモードランキング";
-    if (mode == kKusomuzuMode) return "くそむずモードランキング";
+    if (mode == kHardMode)
+        return "ハードモードランキング";
+    if (mode == kKusomuzuMode)
+        return "くそむずモードランキング";
     return "ノーマルモードランキング";
 }
 
 void DrawScoreSheet(Game& game) {
     DrawFormattedText(30, 30, game.black, " 今回の得点:%dポイント", game.hits - game.misses);
-    for (int k = 0; k < 3; ++k) DrawImageAt(30, 120 + 100 * k, game.rankImage[k], 0);
+    for (int k = 0; k < 3; ++k)
+        DrawImageAt(30, 120 + 100 * k, game.rankImage[k], 0);
     DrawTextWithFont(70, 70, HeadingOfMode(game.mode), MakeColor(150, 0, 0), game.headingFont, 0,
                      0);
     const ScoreTable& table = TableOfMode(game, game.mode);
     for (int k = 0; k < 3; ++k) {
-        if (table.score[k] <= 0) continue;
+        if (table.score[k] <= 0)
+            continue;
         unsigned int colour = k + 1 == game.newRank ? game.red : game.black;
         DrawFormattedText(180, 145 + 110 * k, colour, "%dポイント（%d年%d月%d日）", table.score[k],
                           table.year[k], table.month[k], table.day[k]);

@@ -24,7 +24,8 @@ const ScoreFile kScoreFiles[] = {
 
 const ScoreFile& ScoreFileFor(int mode) {
     for (const ScoreFile& file : kScoreFiles) {
-        if (file.mode == mode) return file;
+        if (file.mode == mode)
+            return file;
     }
     return kScoreFiles[0];
 }
@@ -57,7 +58,8 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
     while (count > 0) {
         ssize_t written = write(fd, bytes, count);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         if (written == 0) {
@@ -73,14 +75,16 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
 // Makes the rename itself durable.
 void SyncWorkingDirectory() {
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     fsync(fd);
     close(fd);
 }
 
 bool WriteTemporaryFile(const char* name, const unsigned char* bytes) {
     int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool written = WriteAll(fd, bytes, kScoreFileBytes) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && written) {
@@ -94,19 +98,24 @@ bool WriteTemporaryFile(const char* name, const unsigned char* bytes) {
 }  // namespace
 
 ScoreTable& TableOfMode(Game& game, int mode) {
-    if (mode == kHardMode) return game.hardTable;
-    if (mode == kKusomuzuMode) return game.kusomuzuTable;
+    if (mode == kHardMode)
+        return game.hardTable;
+    if (mode == kKusomuzuMode)
+        return game.kusomuzuTable;
     return game.normalTable;
 }
 
-const char* ScoreFileOfMode(int mode) { return ScoreFileFor(mode).name; }
+const char* ScoreFileOfMode(int mode) {
+    return ScoreFileFor(mode).name;
+}
 
 bool LoadScoreTables(Game& game) {
     game.normalTable = ScoreTable{};
     game.hardTable = ScoreTable{};
     game.kusomuzuTable = ScoreTable{};
     for (const ScoreFile& file : kScoreFiles) {
-        if (!ReadScoreFile(file.name, TableOfMode(game, file.mode))) return false;
+        if (!ReadScoreFile(file.name, TableOfMode(game, file.mode)))
+            return false;
     }
     return true;
 }

@@ -22,13 +22,16 @@ int InsertScore(ScoreTable& table, int score, int year, int month, int day) {
     // Strict comparisons: a score equal to a stored one ranks below it. Empty
     // entries (year 0) are never copied down.
     if (score > table.score[0]) {
-        if (table.year[1] != 0) CopyEntry(table, 1, 2);
-        if (table.year[0] != 0) CopyEntry(table, 0, 1);
+        if (table.year[1] != 0)
+            CopyEntry(table, 1, 2);
+        if (table.year[0] != 0)
+            CopyEntry(table, 0, 1);
         SetEntry(table, 0, score, year, month, day);
         return 1;
     }
     if (score > table.score[1]) {
-        if (table.year[1] != 0) CopyEntry(table, 1, 2);
+        if (table.year[1] != 0)
+            CopyEntry(table, 1, 2);
         SetEntry(table, 1, score, year, month, day);
         return 2;
     }
@@ -50,7 +53,8 @@ int32_t* FieldAt(ScoreTable& table, int index) {
 
 void DecodeScoreTable(const unsigned char* bytes, int count, ScoreTable& table) {
     table = ScoreTable{};
-    if (count > kScoreFileBytes) count = kScoreFileBytes;
+    if (count > kScoreFileBytes)
+        count = kScoreFileBytes;
     for (int i = 0; i < count; ++i) {
         // Assemble in unsigned arithmetic so the byte order does not depend on the host.
         int32_t* field = FieldAt(table, i / 4);

@@ -1,5 +1,6 @@
 // The drifting tiles of kusomuzu mode, step by step.
 #include "play/drift.h"
+
 #include "tests/game_fixture.h"
 
 namespace {
@@ -56,8 +57,8 @@ TEST_F(DriftTest, HoldsTilesInsideTheField) {
     struct Case {
         int x, y, driftX, driftY, newX, newY;
     } cases[] = {
-        {602, 200, 1, 9, 608, 200},  {608, 200, 9, 9, 608, 200}, {5, 200, 17, 9, 0, 200},
-        {200, 442, 9, 1, 200, 448},  {200, 3, 9, 18, 200, 0},
+        {602, 200, 1, 9, 608, 200}, {608, 200, 9, 9, 608, 200}, {5, 200, 17, 9, 0, 200},
+        {200, 442, 9, 1, 200, 448}, {200, 3, 9, 18, 200, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -110,23 +111,28 @@ TEST_F(DriftTest, BumpedOrCorneredTilesOrAZeroDrawTakeNewValues) {
     EXPECT_EQ(game.driftY[2], 2);
     EXPECT_EQ(game.driftX[4], 9);
     std::vector<int> limits;
-    for (const RandomDraw& draw : Recorded().randoms) limits.push_back(draw.n);
+    for (const RandomDraw& draw : Recorded().randoms)
+        limits.push_back(draw.n);
     EXPECT_EQ(limits, (std::vector<int>{20, 18, 18, 20, 18, 18, 20, 18, 18, 20, 20}));
 }
 
 TEST_F(DriftTest, ParkedTilesDrawButDoNotMove) {
     game.hits = 8;  // 3 of this set hit: tiles 0, 1, 2 parked
-    for (int i = 0; i < 3; ++i) game.slotX[i] = game.slotY[i] = -200;
-    for (int i = 0; i < kSlots; ++i) game.driftX[i] = 0;  // step +9 on x
+    for (int i = 0; i < 3; ++i)
+        game.slotX[i] = game.slotY[i] = -200;
+    for (int i = 0; i < kSlots; ++i)
+        game.driftX[i] = 0;  // step +9 on x
     Step(kNoNewValues);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(game.slotX[i], -200) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(game.slotX[i], -200) << i;
     EXPECT_EQ(game.slotX[3], 109);
     EXPECT_EQ(game.slotX[4], 309);
 }
 
 TEST_F(DriftTest, FrameOfTheFifthHitMovesEveryTileFromTheParkingPlace) {
     game.hits = 5;
-    for (int i = 0; i < kSlots; ++i) game.slotX[i] = game.slotY[i] = -200;
+    for (int i = 0; i < kSlots; ++i)
+        game.slotX[i] = game.slotY[i] = -200;
     Step(kNoNewValues);
     EXPECT_EQ(game.slotX[0], 0);
     EXPECT_EQ(game.slotY[0], 0);
@@ -147,7 +153,8 @@ TEST_F(DriftTest, FirstDriftValuesAlternateXAndY) {
     EXPECT_EQ(game.driftY[0], 1);
     EXPECT_EQ(game.driftX[4], 19);
     EXPECT_EQ(game.driftY[4], 20);
-    for (const RandomDraw& draw : Recorded().randoms) EXPECT_EQ(draw.n, 20);
+    for (const RandomDraw& draw : Recorded().randoms)
+        EXPECT_EQ(draw.n, 20);
 }
 
 class KusomuzuGameTest : public GameTest {};
@@ -167,9 +174,11 @@ TEST_F(KusomuzuGameTest, TilesDriftApartAndKeepDrawingInAWholeGame) {
         std::vector<const DrawCall*> tiles;
         for (int i = 0; i < kSlots; ++i) {
             const DrawCall* tile = FindImage(f, "画像/ミルタフ/s" + std::to_string(i + 1) + ".jpg");
-            if (tile != nullptr) tiles.push_back(tile);
+            if (tile != nullptr)
+                tiles.push_back(tile);
         }
-        if (tiles.size() != kSlots) continue;
+        if (tiles.size() != kSlots)
+            continue;
         playFrames += 1;
         for (int i = 0; i < kSlots; ++i) {
             EXPECT_GE(tiles[i]->x, 0);

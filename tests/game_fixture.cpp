@@ -28,7 +28,8 @@ void GameTest::TearDown() {
 
 void GameTest::WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<unsigned char> GameTest::ReadFile(const std::string& name) const {
@@ -36,7 +37,9 @@ std::vector<unsigned char> GameTest::ReadFile(const std::string& name) const {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
-bool GameTest::FileExists(const std::string& name) const { return access(name.c_str(), F_OK) == 0; }
+bool GameTest::FileExists(const std::string& name) const {
+    return access(name.c_str(), F_OK) == 0;
+}
 
 void GameTest::WriteEmptyScoreFiles() {
     for (const char* name : {"n.dat", "h.dat", "k.dat"}) {
@@ -62,7 +65,8 @@ std::vector<std::string> GameTest::DirectoryListing() const {
     DIR* dir = opendir(".");
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != "..")
+            names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
@@ -78,28 +82,32 @@ int GameTest::RunGame(const Script& script) {
 
 const DrawCall* GameTest::FindText(int frame, const std::string& text) const {
     for (const DrawCall& call : Recorded().frames.at(static_cast<size_t>(frame)).draws) {
-        if (call.kind == DrawCall::Text && call.text == text) return &call;
+        if (call.kind == DrawCall::Text && call.text == text)
+            return &call;
     }
     return nullptr;
 }
 
 const DrawCall* GameTest::FindImage(int frame, const std::string& path) const {
     for (const DrawCall& call : Recorded().frames.at(static_cast<size_t>(frame)).draws) {
-        if (call.kind == DrawCall::Image && ImagePath(call.image) == path) return &call;
+        if (call.kind == DrawCall::Image && ImagePath(call.image) == path)
+            return &call;
     }
     return nullptr;
 }
 
 int GameTest::FirstFrameWithText(const std::string& text, int from) const {
     for (int f = from; f < static_cast<int>(Recorded().frames.size()); ++f) {
-        if (FindText(f, text) != nullptr) return f;
+        if (FindText(f, text) != nullptr)
+            return f;
     }
     return -1;
 }
 
 int GameTest::FirstFrameWithImage(const std::string& path, int from) const {
     for (int f = from; f < static_cast<int>(Recorded().frames.size()); ++f) {
-        if (FindImage(f, path) != nullptr) return f;
+        if (FindImage(f, path) != nullptr)
+            return f;
     }
     return -1;
 }
@@ -108,8 +116,10 @@ MouseTimeline NormalGameClicks(int hits, int misses) {
     MouseTimeline mouse;
     mouse.Click(kModeClickFrame, kNormalButtonX, kNormalButtonY);
     int frame = kFirstPlayFrame + 5;
-    for (int i = 0; i < hits; ++i, frame += 2) mouse.Click(frame, RowTileX(i), kRowTileY);
+    for (int i = 0; i < hits; ++i, frame += 2)
+        mouse.Click(frame, RowTileX(i), kRowTileY);
     int wrong = (hits % kSlots + 1) % kSlots;
-    for (int j = 0; j < misses; ++j, frame += 2) mouse.Click(frame, RowTileX(wrong), kRowTileY);
+    for (int j = 0; j < misses; ++j, frame += 2)
+        mouse.Click(frame, RowTileX(wrong), kRowTileY);
     return mouse;
 }

@@ -28,7 +28,8 @@ struct MouseTimeline {
         std::map<int, MouseState> copy = changes;
         return [copy](int frame) {
             auto it = copy.upper_bound(frame);
-            if (it == copy.begin()) return MouseState{};
+            if (it == copy.begin())
+                return MouseState{};
             return std::prev(it)->second;
         };
     }
@@ -86,7 +87,9 @@ inline std::deque<int> RowLayout(int times = 1) {
     }
     return values;
 }
-inline int RowTileX(int i) { return 100 * i + 16; }
+inline int RowTileX(int i) {
+    return 100 * i + 16;
+}
 constexpr int kRowTileY = 16;
 
 // A normal game on the row layout with `hits` hits (at most 4, tiles in

@@ -18,8 +18,8 @@ protected:
 
     // Position of tile `slot` (0-4) drawn on `frame`, by its picture.
     const DrawCall* Tile(int frame, int slot, bool big = true) {
-        std::string path = std::string("画像/ミルタフ/") + (big ? "b" : "s") +
-                           std::to_string(slot + 1) + ".jpg";
+        std::string path =
+            std::string("画像/ミルタフ/") + (big ? "b" : "s") + std::to_string(slot + 1) + ".jpg";
         return FindImage(frame, path);
     }
 
@@ -46,14 +46,17 @@ TEST_F(PlayTest, CountdownShowsEachDigitForItsFramesWithItsSounds) {
         EXPECT_EQ(Recorded().fonts.at(static_cast<size_t>(text->font)).size, 250);
         EXPECT_EQ(Recorded().frames[static_cast<size_t>(frame)].draws.size(), 1u);
         std::vector<std::string> expected;
-        if (k == 0 || k == 25 || k == 55) expected.push_back(kCount);
-        if (k == 85) expected.push_back(kBreak);
+        if (k == 0 || k == 25 || k == 55)
+            expected.push_back(kCount);
+        if (k == 85)
+            expected.push_back(kBreak);
         EXPECT_EQ(SoundsStartedOn(frame), expected) << "countdown frame " << k;
     }
     EXPECT_EQ(CountSoundStarts(kCount), 3);
     // Two white frames from the loops, one per layout attempt plus one.
     int lastCountdown = kFirstCountdownFrame + 85;
-    for (int f = lastCountdown + 1; f < kFirstPlayFrame; ++f) EXPECT_TRUE(FrameIsBlank(f)) << f;
+    for (int f = lastCountdown + 1; f < kFirstPlayFrame; ++f)
+        EXPECT_TRUE(FrameIsBlank(f)) << f;
     EXPECT_NE(Tile(kFirstPlayFrame, 0), nullptr);
 }
 
@@ -94,12 +97,14 @@ TEST_F(PlayTest, LayoutRejectsTilesExactly64ApartAndAcceptsAt65) {
     script.closeAfterFrame = kFirstPlayFrame + 2;
     EXPECT_EQ(RunGame(script), 0);
     int firstPlay = kFirstPlayFrame + 1;  // one more attempt, one more white frame
-    for (int f = kFirstCountdownFrame + 86; f < firstPlay; ++f) EXPECT_TRUE(FrameIsBlank(f)) << f;
+    for (int f = kFirstCountdownFrame + 86; f < firstPlay; ++f)
+        EXPECT_TRUE(FrameIsBlank(f)) << f;
     ASSERT_NE(Tile(firstPlay, 4), nullptr);
     EXPECT_EQ(Tile(firstPlay, 4)->x, 365);
     EXPECT_EQ(Tile(firstPlay, 4)->y, 264);
     ASSERT_EQ(Recorded().randoms.size(), 20u);
-    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(Recorded().randoms[i].n, i % 2 == 0 ? 570 : 400);
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(Recorded().randoms[i].n, i % 2 == 0 ? 570 : 400);
 }
 
 TEST(TilesTooClose, CountsSixtyFourAsTooCloseOnBothAxes) {
@@ -107,8 +112,8 @@ TEST(TilesTooClose, CountsSixtyFourAsTooCloseOnBothAxes) {
         int xa, ya, xb, yb;
         bool tooClose;
     } cases[] = {
-        {0, 0, 64, 64, true},    {64, 64, 0, 0, true},     {0, 0, 65, 0, false},
-        {0, 0, 0, 65, false},    {0, 0, 65, 64, false},    {100, 100, 36, 164, true},
+        {0, 0, 64, 64, true},       {64, 64, 0, 0, true},      {0, 0, 65, 0, false},
+        {0, 0, 0, 65, false},       {0, 0, 65, 64, false},     {100, 100, 36, 164, true},
         {100, 100, 35, 100, false}, {-200, -200, 0, 0, false}, {0, 0, 0, 0, true},
     };
     for (const auto& c : cases) {
@@ -119,9 +124,9 @@ TEST(TilesTooClose, CountsSixtyFourAsTooCloseOnBothAxes) {
 
 struct TapCase {
     const char* name;
-    int mode;           // button of the title
-    int x, y;           // where the click lands, on the row layout
-    int hits, misses;   // after it
+    int mode;          // button of the title
+    int x, y;          // where the click lands, on the row layout
+    int hits, misses;  // after it
 };
 
 class TapTest : public PlayTest, public ::testing::WithParamInterface<TapCase> {};
@@ -145,23 +150,24 @@ TEST_P(TapTest, JudgesOneClickAgainstTheTiles) {
     EXPECT_EQ(first->x, c.hits == 1 ? -200 : 0) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TapTest,
-    ::testing::Values(TapCase{"hit", 0, 30, 30, 1, 0}, TapCase{"miss", 0, 230, 30, 0, 1},
-                      TapCase{"empty field", 0, 30, 300, 0, 0},
-                      TapCase{"normal edge inside", 0, 64, 64, 1, 0},
-                      TapCase{"normal edge outside", 0, 65, 30, 0, 0},
-                      TapCase{"normal bottom outside", 0, 30, 65, 0, 0},
-                      TapCase{"small edge inside", 1, 32, 32, 1, 0},
-                      TapCase{"small edge outside", 1, 33, 10, 0, 0},
-                      TapCase{"small miss", 1, 432, 32, 0, 1}),
-    [](const ::testing::TestParamInfo<TapCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, TapTest,
+                         ::testing::Values(TapCase{"hit", 0, 30, 30, 1, 0},
+                                           TapCase{"miss", 0, 230, 30, 0, 1},
+                                           TapCase{"empty field", 0, 30, 300, 0, 0},
+                                           TapCase{"normal edge inside", 0, 64, 64, 1, 0},
+                                           TapCase{"normal edge outside", 0, 65, 30, 0, 0},
+                                           TapCase{"normal bottom outside", 0, 30, 65, 0, 0},
+                                           TapCase{"small edge inside", 1, 32, 32, 1, 0},
+                                           TapCase{"small edge outside", 1, 33, 10, 0, 0},
+                                           TapCase{"small miss", 1, 432, 32, 0, 1}),
+                         [](const ::testing::TestParamInfo<TapCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             }
+                             return name;
+                         });
 
 TEST_F(PlayTest, HeldButtonTapsOnceAndAnyButtonTaps) {
     MouseTimeline mouse = NormalGameClicks(0, 0);
@@ -186,7 +192,8 @@ TEST_F(PlayTest, MissLeavesTheTileAndTheTurn) {
 
 TEST_F(PlayTest, FifthHitParksAllTilesAndLaysOutAFreshSet) {
     MouseTimeline mouse = NormalGameClicks(0, 0);
-    for (int i = 0; i < 5; ++i) mouse.Click(kFirstPlayFrame + 2 + 2 * i, RowTileX(i), kRowTileY);
+    for (int i = 0; i < 5; ++i)
+        mouse.Click(kFirstPlayFrame + 2 + 2 * i, RowTileX(i), kRowTileY);
     Script script = NormalGame(mouse, kFirstPlayFrame + 20);
     script.forcedRandoms = RowLayout();
     // The second set is shifted down by 100.
@@ -225,7 +232,8 @@ TEST_F(PlayTest, GameLasts1801CountedFramesAndAClickOnTheLastCounts) {
 
 TEST_F(PlayTest, ClicksDuringTheCountdownDoNothingButAHeldButtonClicksOnTheFirstPlayFrame) {
     MouseTimeline mouse = NormalGameClicks(0, 0);
-    mouse.Click(kFirstCountdownFrame + 10, 300, 300).At(kFirstCountdownFrame + 40, 1, RowTileX(0), kRowTileY);
+    mouse.Click(kFirstCountdownFrame + 10, 300, 300)
+        .At(kFirstCountdownFrame + 40, 1, RowTileX(0), kRowTileY);
     EXPECT_EQ(RunGame(NormalGame(mouse, kFirstPlayFrame + 3)), 0);
     EXPECT_EQ(SoundsStartedOn(kFirstPlayFrame), std::vector<std::string>{kSelect});
     EXPECT_EQ(CountSoundStarts(kSelect), 2);

@@ -11,7 +11,8 @@ TEST(MersenneTwister, SeedsDifferentlyForDifferentSeeds) {
     SeedMersenneTwister(a, 1000);
     SeedMersenneTwister(b, 1001);
     int same = 0;
-    for (int i = 0; i < 100; ++i) same += NextMersenneTwister(a) == NextMersenneTwister(b);
+    for (int i = 0; i < 100; ++i)
+        same += NextMersenneTwister(a) == NextMersenneTwister(b);
     EXPECT_LT(same, 3);
 }
 
@@ -35,9 +36,9 @@ TEST(RandomUpTo, MapsTheUpperHalfOfTheProduct) {
         int n;
         int expected;
     } cases[] = {
-        {0u, 570, 0},           {0xffffffffu, 570, 570}, {0x80000000u, 1, 1},
-        {0x7fffffffu, 1, 0},    {0xffffffffu, 0, 0},     {0x80000000u, 20, 10},
-        {0xffffffffu, 18, 18},  {0x0c30c30cu, 20, 0},    {0x0c30c30du, 20, 1},
+        {0u, 570, 0},          {0xffffffffu, 570, 570}, {0x80000000u, 1, 1},
+        {0x7fffffffu, 1, 0},   {0xffffffffu, 0, 0},     {0x80000000u, 20, 10},
+        {0xffffffffu, 18, 18}, {0x0c30c30cu, 20, 0},    {0x0c30c30du, 20, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MapRandomUpTo(c.u, c.n), c.expected) << "u " << c.u << " n " << c.n;
@@ -54,7 +55,8 @@ TEST(RandomUpTo, CoversZeroToNInclusiveEvenly) {
         ASSERT_LE(value, 20);
         counts[value] += 1;
     }
-    for (int v = 0; v <= 20; ++v) EXPECT_NEAR(counts[v], 10000, 500) << "value " << v;
+    for (int v = 0; v <= 20; ++v)
+        EXPECT_NEAR(counts[v], 10000, 500) << "value " << v;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ protected:
     std::vector<const DrawCall*> Texts(int frame) {
         std::vector<const DrawCall*> texts;
         for (const DrawCall& call : Recorded().frames.at(static_cast<size_t>(frame)).draws) {
-            if (call.kind == DrawCall::Text) texts.push_back(&call);
+            if (call.kind == DrawCall::Text)
+                texts.push_back(&call);
         }
         return texts;
     }
@@ -46,10 +47,12 @@ TEST_F(RankingTest, EmptyTablesShowHeadingsPicturesAndButtonOnly) {
     EXPECT_EQ(texts[1]->x, 250);
     EXPECT_EQ(texts[2]->text, "くそむずモード");
     EXPECT_EQ(texts[2]->x, 450);
-    for (const DrawCall* text : texts) EXPECT_EQ(text->y, 70);
+    for (const DrawCall* text : texts)
+        EXPECT_EQ(text->y, 70);
     int pictures = 0;
     for (const DrawCall& call : Recorded().frames[kRankingFrame].draws) {
-        if (call.kind != DrawCall::Image) continue;
+        if (call.kind != DrawCall::Image)
+            continue;
         pictures += 1;
         std::string path = ImagePath(call.image);
         if (path == "画像/ミルタフ/タイトルへ.jpg") {
@@ -73,12 +76,10 @@ TEST_F(RankingTest, ShowsEachEntryWithItsDateInItsColumn) {
         std::string text;
     };
     std::vector<Line> expected = {
-        {60, 170, "30ポイント"}, {40, 195, "(2026年11月1日)"},
-        {260, 170, "7ポイント"}, {240, 195, "(2026年11月1日)"},
-        {460, 170, "-4ポイント"}, {440, 195, "(2026年11月1日)"},
-        {60, 295, "20ポイント"}, {40, 320, "(2026年11月2日)"},
-        {260, 295, "3ポイント"}, {240, 320, "(2026年11月2日)"},
-        {60, 420, "10ポイント"}, {40, 445, "(2026年11月3日)"},
+        {60, 170, "30ポイント"},       {40, 195, "(2026年11月1日)"}, {260, 170, "7ポイント"},
+        {240, 195, "(2026年11月1日)"}, {460, 170, "-4ポイント"},     {440, 195, "(2026年11月1日)"},
+        {60, 295, "20ポイント"},       {40, 320, "(2026年11月2日)"}, {260, 295, "3ポイント"},
+        {240, 320, "(2026年11月2日)"}, {60, 420, "10ポイント"},      {40, 445, "(2026年11月3日)"},
     };
     std::vector<const DrawCall*> texts = Texts(kRankingFrame);
     ASSERT_EQ(texts.size(), 3 + expected.size());

@@ -27,7 +27,8 @@ struct Screenshot {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels;
     Rgb At(int x, int y) const {
-        size_t i = 3 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+        size_t i =
+            3 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
         return Rgb{pixels[i], pixels[i + 1], pixels[i + 2]};
     }
     // Pixels in the box whose colour passes `test`.
@@ -35,7 +36,8 @@ struct Screenshot {
     int Count(int x0, int y0, int x1, int y1, Test test) const {
         int count = 0;
         for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
-            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x) count += test(At(x, y));
+            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x)
+                count += test(At(x, y));
         }
         return count;
     }
@@ -45,24 +47,33 @@ bool Near(Rgb a, Rgb b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
 }
-bool IsGreenText(Rgb c) { return c.g > 150 && c.r < 80 && c.b < 80; }
-bool IsDark(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
+bool IsGreenText(Rgb c) {
+    return c.g > 150 && c.r < 80 && c.b < 80;
+}
+bool IsDark(Rgb c) {
+    return c.r < 60 && c.g < 60 && c.b < 60;
+}
 
 // The tiles' own colours, 1 to 5.
-const Rgb kTileColours[5] = {{232, 48, 58}, {242, 140, 24}, {42, 168, 74}, {42, 111, 224}, {155, 63, 214}};
+const Rgb kTileColours[5] = {
+    {232, 48, 58}, {242, 140, 24}, {42, 168, 74}, {42, 111, 224}, {155, 63, 214}};
 
 std::string Output(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
+    if (pipe == nullptr)
+        return out;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
 
 class RealWindowTest : public ::testing::Test {
 protected:
@@ -78,7 +89,8 @@ protected:
             std::string target = std::string(MIRUTAFU_SOURCE_DIR) + "/assets/" + folder;
             ASSERT_EQ(symlink(target.c_str(), (work_ + "/" + folder).c_str()), 0);
         }
-        for (const char* name : {"n.dat", "h.dat", "k.dat"}) WriteScoreFile(name, {});
+        for (const char* name : {"n.dat", "h.dat", "k.dat"})
+            WriteScoreFile(name, {});
         StartDisplay();
     }
 
@@ -105,9 +117,11 @@ protected:
         }
         unsigned char bytes[48];
         for (int i = 0; i < 48; ++i) {
-            bytes[i] = static_cast<unsigned char>(static_cast<uint32_t>(fields[i / 4]) >> (8 * (i % 4)));
+            bytes[i] =
+                static_cast<unsigned char>(static_cast<uint32_t>(fields[i / 4]) >> (8 * (i % 4)));
         }
-        std::ofstream(work_ + "/" + name, std::ios::binary).write(reinterpret_cast<char*>(bytes), 48);
+        std::ofstream(work_ + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<char*>(bytes), 48);
     }
 
     ino_t Inode(const std::string& name) {
@@ -145,7 +159,8 @@ protected:
     pid_t StartGame(const std::string& stderrPath = "/dev/null") {
         pid_t pid = fork();
         if (pid == 0) {
-            if (chdir(work_.c_str()) != 0) _exit(126);
+            if (chdir(work_.c_str()) != 0)
+                _exit(126);
             setenv("DISPLAY", display_.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
             int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -166,10 +181,12 @@ protected:
             size_t start = 0;
             while (start < ids.size()) {
                 size_t end = ids.find('\n', start);
-                if (end == std::string::npos) end = ids.size();
+                if (end == std::string::npos)
+                    end = ids.size();
                 std::string id = ids.substr(start, end - start);
                 start = end + 1;
-                if (!id.empty() && X("xdotool getwindowname " + id) == "ミルタフ\n") return id;
+                if (!id.empty() && X("xdotool getwindowname " + id) == "ミルタフ\n")
+                    return id;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -186,7 +203,8 @@ protected:
         }
         size_t offset = static_cast<size_t>(consumed) + 1;
         size_t size = 3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height);
-        if (data.size() < offset + size) return Screenshot{};
+        if (data.size() < offset + size)
+            return Screenshot{};
         shot.pixels.assign(data.begin() + static_cast<long>(offset),
                            data.begin() + static_cast<long>(offset + size));
         const char* dir = std::getenv("MIRUTAFU_SCREENSHOT_DIR");
@@ -197,7 +215,8 @@ protected:
     }
 
     void MoveTo(const std::string& window, int x, int y) {
-        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
+          std::to_string(y));
     }
 
     void ClickAt(const std::string& window, int x, int y) {
@@ -213,7 +232,8 @@ protected:
         while (Clock::now() < until) {
             Screenshot shot = Shoot(window);
             if (shot.width > 0 && ready(shot)) {
-                if (!saveAs.empty()) Shoot(window, saveAs);
+                if (!saveAs.empty())
+                    Shoot(window, saveAs);
                 return shot;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -246,11 +266,13 @@ protected:
         return shot.Count(100, 100, 245, 350, IsGreenText) > 3000;
     }
     static bool IsResults(const Screenshot& shot) {
-        return shot.Count(30, 30, 200, 46, IsDark) > 50 && Near(shot.At(525, 450), Rgb{40, 160, 80}, 70) &&
+        return shot.Count(30, 30, 200, 46, IsDark) > 50 &&
+               Near(shot.At(525, 450), Rgb{40, 160, 80}, 70) &&
                Near(shot.At(525, 350), Rgb{40, 120, 220}, 70);
     }
     static bool IsRanking(const Screenshot& shot) {
-        return shot.Count(50, 70, 200, 86, IsDark) > 50 && Near(shot.At(555, 50), Rgb{40, 120, 220}, 70);
+        return shot.Count(50, 70, 200, 86, IsDark) > 50 &&
+               Near(shot.At(555, 50), Rgb{40, 120, 220}, 70);
     }
 
     // Clicks the lowest-numbered tile on the field until the game is over;
@@ -261,19 +283,23 @@ protected:
         auto until = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < until) {
             Screenshot shot = Shoot(window);
-            if (shot.width == 0) continue;
-            if (IsBanner(shot)) return clicks;
+            if (shot.width == 0)
+                continue;
+            if (IsBanner(shot))
+                return clicks;
             for (const Rgb& colour : kTileColours) {
                 int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1, n = 0;
                 for (int y = 0; y < shot.height; ++y) {
                     for (int x = 0; x < shot.width; ++x) {
-                        if (!Near(shot.At(x, y), colour, 24)) continue;
+                        if (!Near(shot.At(x, y), colour, 24))
+                            continue;
                         x0 = std::min(x0, x), y0 = std::min(y0, y);
                         x1 = std::max(x1, x), y1 = std::max(y1, y);
                         n += 1;
                     }
                 }
-                if (n < 20) continue;
+                if (n < 20)
+                    continue;
                 if (!saved && clicks >= 7) {
                     Shoot(window, saveAs);
                     saved = true;
@@ -297,9 +323,10 @@ TEST_F(RealWindowTest, TitleShowsTheButtonsWithTheHoveredOneTintedAndSigtermClos
     std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << "no window captioned ミルタフ";
     MoveTo(window, 165, 200);
-    Screenshot title = WaitFor(window, [](const Screenshot& s) {
-        return IsTitle(s) && s.At(40, 175).g < s.At(40, 175).r - 40;
-    }, 10, "title");
+    Screenshot title = WaitFor(
+        window,
+        [](const Screenshot& s) { return IsTitle(s) && s.At(40, 175).g < s.At(40, 175).r - 40; },
+        10, "title");
     ASSERT_EQ(title.width, 640);
     ASSERT_EQ(title.height, 480);
     Rgb hard = title.At(350, 175);

@@ -32,7 +32,8 @@ protected:
     std::vector<const DrawCall*> EntryLines(int frame) {
         std::vector<const DrawCall*> lines;
         for (const DrawCall& call : Recorded().frames.at(static_cast<size_t>(frame)).draws) {
-            if (call.kind == DrawCall::Text && call.x == 180) lines.push_back(&call);
+            if (call.kind == DrawCall::Text && call.x == 180)
+                lines.push_back(&call);
         }
         return lines;
     }
@@ -130,26 +131,41 @@ TEST_P(ResultsRankTest, ShowsTheNewEntryInRedAndCongratulates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultsRankTest,
-    ::testing::Values(
-        RankCase{"first", 4, 0, 1,
-                 {"4ポイント（2026年12月15日）", "3ポイント（2025年1月10日）",
-                  "2ポイント（2025年2月11日）"}},
-        RankCase{"equal to the top is second", 3, 0, 2,
-                 {"3ポイント（2025年1月10日）", "3ポイント（2026年12月15日）",
-                  "2ポイント（2025年2月11日）"}},
-        RankCase{"third", 2, 0, 3,
-                 {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
-                  "2ポイント（2026年12月15日）"}},
-        RankCase{"none", 1, 0, 0,
-                 {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
-                  "1ポイント（2025年3月12日）"}},
-        RankCase{"negative", 3, 5, 0,
-                 {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
-                  "1ポイント（2025年3月12日）"}}),
+    ::testing::Values(RankCase{"first",
+                               4,
+                               0,
+                               1,
+                               {"4ポイント（2026年12月15日）", "3ポイント（2025年1月10日）",
+                                "2ポイント（2025年2月11日）"}},
+                      RankCase{"equal to the top is second",
+                               3,
+                               0,
+                               2,
+                               {"3ポイント（2025年1月10日）", "3ポイント（2026年12月15日）",
+                                "2ポイント（2025年2月11日）"}},
+                      RankCase{"third",
+                               2,
+                               0,
+                               3,
+                               {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
+                                "2ポイント（2026年12月15日）"}},
+                      RankCase{"none",
+                               1,
+                               0,
+                               0,
+                               {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
+                                "1ポイント（2025年3月12日）"}},
+                      RankCase{"negative",
+                               3,
+                               5,
+                               0,
+                               {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
+                                "1ポイント（2025年3月12日）"}}),
     [](const ::testing::TestParamInfo<RankCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
         }
         return name;
     });
@@ -179,14 +195,12 @@ TEST_P(ResultsButtonTest, BoxesIncludeTheirEdges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, ResultsButtonTest,
-                         ::testing::Values(ButtonCase{600, 360, true, false},
-                                           ButtonCase{601, 360, false, false},
-                                           ButtonCase{600, 361, false, false},
-                                           ButtonCase{450, 310, true, false},
-                                           ButtonCase{450, 410, false, true},
-                                           ButtonCase{600, 460, false, true},
-                                           ButtonCase{600, 461, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ResultsButtonTest,
+    ::testing::Values(ButtonCase{600, 360, true, false}, ButtonCase{601, 360, false, false},
+                      ButtonCase{600, 361, false, false}, ButtonCase{450, 310, true, false},
+                      ButtonCase{450, 410, false, true}, ButtonCase{600, 460, false, true},
+                      ButtonCase{600, 461, false, false}));
 
 TEST_F(ResultsTest, ButtonHeldFromPlayDoesNotChoose) {
     MouseTimeline mouse = NormalGameClicks(0, 0);
@@ -206,7 +220,8 @@ TEST_F(ResultsTest, RetryRunsTheCountdownAfterFiveWhiteFramesWithTheSameTiles) {
     int secondResults = secondPlay + 1800 + 2 + 99 + 1;
     EXPECT_EQ(RunGame(NormalGame(mouse, secondResults)), 0);
     EXPECT_EQ(SoundsStartedOn(retryFrame), std::vector<std::string>{kSelect});
-    for (int f = retryFrame + 1; f < countdown; ++f) EXPECT_TRUE(FrameIsBlank(f)) << f;
+    for (int f = retryFrame + 1; f < countdown; ++f)
+        EXPECT_TRUE(FrameIsBlank(f)) << f;
     EXPECT_NE(FindText(countdown, "3"), nullptr);
     EXPECT_EQ(Recorded().imageLoads.size(), 15u) << "nothing loaded again";
     EXPECT_NE(FindImage(secondPlay, "画像/ミルタフ/b1.jpg"), nullptr);
@@ -223,7 +238,8 @@ TEST_F(ResultsTest, BackToTitleRestoresTheButtonsAfterThreeWhiteFrames) {
     int clickFrame = kFirstResultsFrame + 3;
     mouse.Click(clickFrame, 500, 330);
     EXPECT_EQ(RunGame(NormalGame(mouse, clickFrame + 5)), 0);
-    for (int f = clickFrame + 1; f <= clickFrame + 3; ++f) EXPECT_TRUE(FrameIsBlank(f)) << f;
+    for (int f = clickFrame + 1; f <= clickFrame + 3; ++f)
+        EXPECT_TRUE(FrameIsBlank(f)) << f;
     int title = clickFrame + 4;
     ASSERT_NE(FindText(title, "ミルタフ"), nullptr);
     const DrawCall* kusomuzu = FindImage(title, "画像/ミルタフ/くそむず.jpg");

@@ -1,9 +1,9 @@
+#include "scores/score_table.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
-
-#include "scores/score_table.h"
 
 namespace {
 
@@ -58,11 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"one into empty", {}, 1, 1, {{1, 2026, 12, 15}}},
         InsertCase{"new top", {k30, k20, k10}, 31, 1, {{31, 2026, 12, 15}, k30, k20}},
         InsertCase{"second", {k30, k20, k10}, 25, 2, {k30, {25, 2026, 12, 15}, k20}},
-        InsertCase{"equal to third enters below", {k30, k20, k10}, 20, 3,
-                   {k30, k20, {20, 2026, 12, 15}}},
+        InsertCase{
+            "equal to third enters below", {k30, k20, k10}, 20, 3, {k30, k20, {20, 2026, 12, 15}}},
         InsertCase{"equal to last does not enter", {k30, k20, k10}, 10, 0, {k30, k20, k10}},
-        InsertCase{"equal to top takes second", {k30, k20, k10}, 30, 2,
-                   {k30, {30, 2026, 12, 15}, k20}},
+        InsertCase{
+            "equal to top takes second", {k30, k20, k10}, 30, 2, {k30, {30, 2026, 12, 15}, k20}},
         InsertCase{"top over one entry", {k30}, 40, 1, {{40, 2026, 12, 15}, k30}},
         InsertCase{"below one entry", {k30}, 5, 2, {k30, {5, 2026, 12, 15}}},
         InsertCase{"int max", {k30, k20, k10}, INT_MAX, 1, {{INT_MAX, 2026, 12, 15}, k30, k20}},
@@ -70,23 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InsertCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
         }
         return name;
     });
 
 TEST(ScoreFileFormat, IsTwelveLittleEndianIntegersInFieldOrder) {
-    ScoreTable table = TableOf({{-2, 2026, 12, 31}, {0x01020304, 1, 2, 3}, {INT_MIN, 0, 0, INT_MAX}});
+    ScoreTable table =
+        TableOf({{-2, 2026, 12, 31}, {0x01020304, 1, 2, 3}, {INT_MIN, 0, 0, INT_MAX}});
     unsigned char bytes[kScoreFileBytes];
     EncodeScoreTable(table, bytes);
     EXPECT_EQ(bytes[0], 0xfe);  // -2
     EXPECT_EQ(bytes[3], 0xff);
     EXPECT_EQ(bytes[4], 0x04);  // score[1], low byte first
     EXPECT_EQ(bytes[7], 0x01);
-    EXPECT_EQ(bytes[11], 0x80);  // INT_MIN's high byte
+    EXPECT_EQ(bytes[11], 0x80);         // INT_MIN's high byte
     EXPECT_EQ(bytes[12], 2026 & 0xff);  // year[0]
     EXPECT_EQ(bytes[13], 2026 >> 8);
-    EXPECT_EQ(bytes[36], 31);  // day[0]
+    EXPECT_EQ(bytes[36], 31);    // day[0]
     EXPECT_EQ(bytes[47], 0x7f);  // INT_MAX's high byte, last field
     ScoreTable back{};
     DecodeScoreTable(bytes, kScoreFileBytes, back);
@@ -95,7 +97,8 @@ TEST(ScoreFileFormat, IsTwelveLittleEndianIntegersInFieldOrder) {
 
 TEST(ScoreFileFormat, ShortInputKeepsLowOrderBytesAndZeroesTheRest) {
     unsigned char bytes[kScoreFileBytes];
-    for (int i = 0; i < kScoreFileBytes; ++i) bytes[i] = static_cast<unsigned char>(0x81 + i);
+    for (int i = 0; i < kScoreFileBytes; ++i)
+        bytes[i] = static_cast<unsigned char>(0x81 + i);
     ScoreTable table{};
     DecodeScoreTable(bytes, 47, table);
     EXPECT_EQ(static_cast<uint32_t>(table.score[0]), 0x84838281u);

@@ -17,13 +17,19 @@ bool gRecordingFiles = false;
 int gTint[3] = {255, 255, 255};
 PresentedFrame gBackBuffer;
 
-int CurrentFrame() { return static_cast<int>(gRec.frames.size()); }
+int CurrentFrame() {
+    return static_cast<int>(gRec.frames.size());
+}
 
-bool Missing(const char* path) { return path == nullptr || gScript.missingFiles.count(path) > 0; }
+bool Missing(const char* path) {
+    return path == nullptr || gScript.missingFiles.count(path) > 0;
+}
 
 int DrawText(int x, int y, const char* text, unsigned int colour, int font) {
-    if (!gRunning || text == nullptr) return -1;
-    if (font != -2 && (font < 0 || font >= static_cast<int>(gRec.fonts.size()))) return -1;
+    if (!gRunning || text == nullptr)
+        return -1;
+    if (font != -2 && (font < 0 || font >= static_cast<int>(gRec.fonts.size())))
+        return -1;
     DrawCall call{DrawCall::Text, x, y, -1, text, font, colour, {gTint[0], gTint[1], gTint[2]}};
     gBackBuffer.draws.push_back(call);
     return 0;
@@ -42,40 +48,49 @@ void ResetScriptedPlatform(const Script& script) {
     gRecordingFiles = true;
 }
 
-const Recording& Recorded() { return gRec; }
+const Recording& Recorded() {
+    return gRec;
+}
 
 std::string ImagePath(int handle) {
-    if (handle < 0 || handle >= static_cast<int>(gRec.imagePaths.size())) return "";
+    if (handle < 0 || handle >= static_cast<int>(gRec.imagePaths.size()))
+        return "";
     return gRec.imagePaths[static_cast<size_t>(handle)];
 }
 
 std::string SoundPath(int handle) {
-    if (handle < 0 || handle >= static_cast<int>(gRec.soundPaths.size())) return "";
+    if (handle < 0 || handle >= static_cast<int>(gRec.soundPaths.size()))
+        return "";
     return gRec.soundPaths[static_cast<size_t>(handle)];
 }
 
 std::vector<std::string> SoundsStartedOn(int frame) {
     std::vector<std::string> paths;
     for (const SoundStart& start : gRec.sounds) {
-        if (start.frame == frame) paths.push_back(SoundPath(start.sound));
+        if (start.frame == frame)
+            paths.push_back(SoundPath(start.sound));
     }
     return paths;
 }
 
 int CountSoundStarts(const std::string& path) {
     int count = 0;
-    for (const SoundStart& start : gRec.sounds) count += SoundPath(start.sound) == path;
+    for (const SoundStart& start : gRec.sounds)
+        count += SoundPath(start.sound) == path;
     return count;
 }
 
-bool FrameIsBlank(int frame) { return gRec.frames.at(static_cast<size_t>(frame)).draws.empty(); }
+bool FrameIsBlank(int frame) {
+    return gRec.frames.at(static_cast<size_t>(frame)).draws.empty();
+}
 
 // Score files are opened through the C library; the tests' link wraps fopen
 // so that the recording sees which files the game opened.
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
     // The game opens its files by relative names; the test tools' own files are absolute.
-    if (gRecordingFiles && path != nullptr && path[0] != '/') gRec.filesOpened.push_back(path);
+    if (gRecordingFiles && path != nullptr && path[0] != '/')
+        gRec.filesOpened.push_back(path);
     return __real_fopen(path, mode);
 }
 
@@ -102,7 +117,8 @@ int SetLogFileOutput(int enabled) {
 
 int InitPlatform() {
     gRec.calls.push_back("InitPlatform");
-    if (gScript.initFails) return -1;
+    if (gScript.initFails)
+        return -1;
     gRunning = true;
     return 0;
 }
@@ -113,7 +129,8 @@ int SelectDrawTarget(int target) {
 }
 
 int PresentFrame() {
-    if (!gRunning || gClosed) return -1;
+    if (!gRunning || gClosed)
+        return -1;
     gRec.frames.push_back(gBackBuffer);
     if (CurrentFrame() > gScript.frameLimit) {
         gRec.ranOutOfFrames = true;
@@ -123,13 +140,16 @@ int PresentFrame() {
 }
 
 int PumpMessages() {
-    if (!gRunning || gClosed) return -1;
-    if (gScript.closeAfterFrame >= 0 && CurrentFrame() > gScript.closeAfterFrame) gClosed = true;
+    if (!gRunning || gClosed)
+        return -1;
+    if (gScript.closeAfterFrame >= 0 && CurrentFrame() > gScript.closeAfterFrame)
+        gClosed = true;
     return gClosed ? -1 : 0;
 }
 
 int ClearFrame() {
-    if (!gRunning) return -1;
+    if (!gRunning)
+        return -1;
     gBackBuffer.draws.clear();
     return 0;
 }
@@ -140,24 +160,29 @@ unsigned int MakeColor(int red, int green, int blue) {
 }
 
 int LoadImageFile(const char* path, int) {
-    if (path != nullptr) gRec.imageLoads.push_back(path);
-    if (!gRunning || Missing(path)) return -1;
+    if (path != nullptr)
+        gRec.imageLoads.push_back(path);
+    if (!gRunning || Missing(path))
+        return -1;
     for (size_t i = 0; i < gRec.imagePaths.size(); ++i) {
-        if (gRec.imagePaths[i] == path) return static_cast<int>(i);
+        if (gRec.imagePaths[i] == path)
+            return static_cast<int>(i);
     }
     gRec.imagePaths.push_back(path);
     return static_cast<int>(gRec.imagePaths.size() - 1);
 }
 
 int DrawImageAt(int x, int y, int image, int) {
-    if (!gRunning || image < 0 || image >= static_cast<int>(gRec.imagePaths.size())) return -1;
+    if (!gRunning || image < 0 || image >= static_cast<int>(gRec.imagePaths.size()))
+        return -1;
     DrawCall call{DrawCall::Image, x, y, image, "", -1, 0, {gTint[0], gTint[1], gTint[2]}};
     gBackBuffer.draws.push_back(call);
     return 0;
 }
 
 int SetDrawTint(int red, int green, int blue) {
-    if (!gRunning) return -1;
+    if (!gRunning)
+        return -1;
     gTint[0] = red;
     gTint[1] = green;
     gTint[2] = blue;
@@ -165,7 +190,8 @@ int SetDrawTint(int red, int green, int blue) {
 }
 
 int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {
-    if (!gRunning) return -1;
+    if (!gRunning)
+        return -1;
     gRec.fonts.push_back(FontMade{size, thickness});
     return static_cast<int>(gRec.fonts.size() - 1);
 }
@@ -185,18 +211,21 @@ int DrawFormattedText(int x, int y, unsigned int colour, const char* format, ...
     va_start(values, format);
     int length = std::vsnprintf(text, sizeof text, format, values);
     va_end(values);
-    if (length < 0) return -1;
+    if (length < 0)
+        return -1;
     return DrawText(x, y, text, colour, -2);
 }
 
 int LoadSoundFile(const char* path, int, int) {
-    if (!gRunning || Missing(path)) return -1;
+    if (!gRunning || Missing(path))
+        return -1;
     gRec.soundPaths.push_back(path);
     return static_cast<int>(gRec.soundPaths.size() - 1);
 }
 
 int PlaySoundHandle(int sound, int, int) {
-    if (!gRunning || sound < 0 || sound >= static_cast<int>(gRec.soundPaths.size())) return -1;
+    if (!gRunning || sound < 0 || sound >= static_cast<int>(gRec.soundPaths.size()))
+        return -1;
     gRec.sounds.push_back(SoundStart{CurrentFrame(), sound});
     return 0;
 }
@@ -208,7 +237,9 @@ int GetMousePosition(int* x, int* y) {
     return 0;
 }
 
-int GetMouseButtons() { return gScript.mouse(CurrentFrame()).buttons; }
+int GetMouseButtons() {
+    return gScript.mouse(CurrentFrame()).buttons;
+}
 
 int RandomUpTo(int n) {
     int value;

@@ -15,10 +15,9 @@ TEST_F(StartupTest, ConfiguresThePlatformBeforeStartingIt) {
     Script script;
     script.closeAfterFrame = 3;
     EXPECT_EQ(RunGame(script), 0);
-    EXPECT_THAT(Recorded().calls,
-                ElementsAre("ChangeWindowMode(1)", "SetClearColor(255,255,255)",
-                            "SetDirectInputUse(0)", "SetLogFileOutput(0)", "InitPlatform",
-                            "SelectDrawTarget(-2)"));
+    EXPECT_THAT(Recorded().calls, ElementsAre("ChangeWindowMode(1)", "SetClearColor(255,255,255)",
+                                              "SetDirectInputUse(0)", "SetLogFileOutput(0)",
+                                              "InitPlatform", "SelectDrawTarget(-2)"));
     EXPECT_THAT(Recorded().filesOpened, ElementsAre("n.dat", "h.dat", "k.dat"));
     ASSERT_EQ(Recorded().fonts.size(), 3u);
     EXPECT_EQ(Recorded().fonts[0].size, 50);
@@ -99,7 +98,8 @@ class ScoreFileLengthTest : public GameTest,
 
 TEST_P(ScoreFileLengthTest, ReadsUpToFortyEightBytes) {
     std::vector<unsigned char> bytes(static_cast<size_t>(GetParam().length));
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i + 1);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i + 1);
     WriteFile("n.dat", bytes);
     WriteFile("h.dat", bytes);
     WriteFile("k.dat", bytes);
@@ -114,7 +114,8 @@ TEST_P(ScoreFileLengthTest, ReadsUpToFortyEightBytes) {
     ASSERT_TRUE(SaveScoreTable(game, kNormalMode));
     std::vector<unsigned char> saved = ReadFile("n.dat");
     ASSERT_EQ(saved.size(), 48u);
-    std::vector<unsigned char> expected(bytes.begin(), bytes.begin() + std::min<size_t>(48, bytes.size()));
+    std::vector<unsigned char> expected(bytes.begin(),
+                                        bytes.begin() + std::min<size_t>(48, bytes.size()));
     expected.resize(48, 0);
     EXPECT_EQ(saved, expected);
 }

@@ -22,7 +22,8 @@ protected:
         for (int i = 0; i < kSlots; ++i) {
             const DrawCall* call = FindImage(frame, kTitlePictures[i]);
             EXPECT_NE(call, nullptr) << "button " << i << " on frame " << frame;
-            if (call == nullptr) continue;
+            if (call == nullptr)
+                continue;
             bool reddish = call->tint[0] == 255 && call->tint[1] == 100 && call->tint[2] == 100;
             bool neutral = call->tint[0] == 255 && call->tint[1] == 255 && call->tint[2] == 255;
             EXPECT_TRUE(reddish || neutral) << "button " << i;
@@ -67,7 +68,8 @@ TEST_F(TitleTest, ClickOnAModeButtonShowsThreeWhiteFramesThenTheCountdown) {
         script.mouse = MouseTimeline().Click(kModeClickFrame, x[button], y[button]).Function();
         script.closeAfterFrame = kFirstCountdownFrame;
         EXPECT_EQ(RunGame(script), 0);
-        EXPECT_EQ(TintedButton(kModeClickFrame), button);  // all five drawn on the frame of the choice
+        EXPECT_EQ(TintedButton(kModeClickFrame),
+                  button);  // all five drawn on the frame of the choice
         for (int f = kModeClickFrame + 1; f < kFirstCountdownFrame; ++f) {
             EXPECT_TRUE(FrameIsBlank(f)) << "frame " << f << " after button " << button;
         }
@@ -119,21 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"click between two buttons", MouseTimeline().Click(3, 320, 200), -1},
         LatchCase{"held down chooses once",
                   MouseTimeline().At(4, 1, kRankingButtonX, kRankingButtonY), 4},
-        LatchCase{"right button", MouseTimeline().Click(4, kRankingButtonX, kRankingButtonY, 2),
-                  4},
+        LatchCase{"right button", MouseTimeline().Click(4, kRankingButtonX, kRankingButtonY, 2), 4},
         LatchCase{"middle button", MouseTimeline().Click(4, kRankingButtonX, kRankingButtonY, 4),
                   4}),
     [](const ::testing::TestParamInfo<LatchCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
         }
         return name;
     });
 
 TEST_F(TitleTest, PressMovedOntoAButtonOnlyTintsIt) {
     Script script;
-    script.mouse = MouseTimeline().At(3, 1, 320, 200).At(5, 1, kNormalButtonX, kNormalButtonY).Function();
+    script.mouse =
+        MouseTimeline().At(3, 1, 320, 200).At(5, 1, kNormalButtonX, kNormalButtonY).Function();
     script.closeAfterFrame = 8;
     EXPECT_EQ(RunGame(script), 0);
     EXPECT_EQ(TintedButton(6), 0);
@@ -160,7 +163,8 @@ TEST_F(TitleTest, RankingButtonShowsSixWhiteFramesAndRankingLeadsBackAfterTwo) {
                        .Function();
     script.closeAfterFrame = rankingFrame + 6;
     EXPECT_EQ(RunGame(script), 0);
-    for (int f = kModeClickFrame + 1; f < rankingFrame; ++f) EXPECT_TRUE(FrameIsBlank(f)) << f;
+    for (int f = kModeClickFrame + 1; f < rankingFrame; ++f)
+        EXPECT_TRUE(FrameIsBlank(f)) << f;
     EXPECT_NE(FindText(rankingFrame, "ノーマルモード"), nullptr);
     EXPECT_NE(FindText(rankingFrame + 2, "ノーマルモード"), nullptr);
     EXPECT_TRUE(FrameIsBlank(rankingFrame + 3));
@@ -172,7 +176,8 @@ TEST_F(TitleTest, RankingButtonShowsSixWhiteFramesAndRankingLeadsBackAfterTwo) {
 TEST_F(TitleTest, MissingButtonPictureIsInvisibleButStillChooses) {
     Script script;
     script.missingFiles.insert("画像/ミルタフ/ノーマルモード.jpg");
-    script.mouse = MouseTimeline().Click(kModeClickFrame, kNormalButtonX, kNormalButtonY).Function();
+    script.mouse =
+        MouseTimeline().Click(kModeClickFrame, kNormalButtonX, kNormalButtonY).Function();
     script.closeAfterFrame = kFirstCountdownFrame;
     EXPECT_EQ(RunGame(script), 0);
     EXPECT_EQ(FindImage(kFirstTitleFrame, "画像/ミルタフ/ノーマルモード.jpg"), nullptr);
