@@ -20,30 +20,32 @@ digits_font=$(fc-match -f '%{file}' 'DejaVu Sans:bold')
 # bottom-colour edge-colour label point-size output.
 panel() {
     local w=$1 h=$2 r=$3 top=$4 bottom=$5 edge=$6 label=$7 size=$8 out=$9
+    # The panel fills its picture: the hover tint multiplies every pixel, and
+    # white margins would turn pink.
     convert -size "${w}x${h}" xc:white \
-        \( -size "$((w - 4))x$((h - 4))" gradient:"$top"-"$bottom" \
-           \( -size "$((w - 4))x$((h - 4))" xc:black -fill white \
-              -draw "roundrectangle 0,0 $((w - 5)),$((h - 5)) $r,$r" \) \
+        \( -size "${w}x${h}" gradient:"$top"-"$bottom" \
+           \( -size "${w}x${h}" xc:black -fill white \
+              -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) $r,$r" \) \
            -alpha off -compose CopyOpacity -composite \) \
-        -geometry +2+4 -compose over -composite \
+        -compose over -composite \
         -fill none -stroke "$edge" -strokewidth 3 \
-        -draw "roundrectangle 3,3 $((w - 4)),$((h - 4)) $r,$r" \
+        -draw "roundrectangle 1,1 $((w - 2)),$((h - 2)) $r,$r" \
         -fill 'rgba(255,255,255,0.28)' -stroke none \
-        -draw "roundrectangle 8,7 $((w - 9)),$((h / 2 - 2)) $((r - 4)),$((r - 4))" \
+        -draw "roundrectangle 6,5 $((w - 7)),$((h / 2 - 2)) $((r - 2)),$((r - 2))" \
         -font "$font" -pointsize "$size" -gravity center \
         -fill "$edge" -stroke "$edge" -strokewidth 5 -annotate +0+2 "$label" \
         -fill white -stroke white -strokewidth 1 -annotate +0+2 "$label" \
         -quality 95 "$out"
 }
 
-panel 300 100 22 '#6cc6ff' '#1c6fd1' '#0f3f7a' 'ノーマルモード' 40 "$pictures/ノーマルモード.jpg"
-panel 300 100 22 '#ffb35c' '#e0561b' '#7a2a08' 'ハードモード' 40 "$pictures/ハードモード.jpg"
-panel 300 100 22 '#c79bff' '#6a3fc4' '#351a70' 'ランキング' 40 "$pictures/ランキング.jpg"
-panel 300 100 22 '#c3c9d1' '#6b7480' '#2f353d' '終了' 44 "$pictures/終了.jpg"
+panel 300 100 8 '#6cc6ff' '#1c6fd1' '#0f3f7a' 'ノーマルモード' 40 "$pictures/ノーマルモード.jpg"
+panel 300 100 8 '#ffb35c' '#e0561b' '#7a2a08' 'ハードモード' 40 "$pictures/ハードモード.jpg"
+panel 300 100 8 '#c79bff' '#6a3fc4' '#351a70' 'ランキング' 40 "$pictures/ランキング.jpg"
+panel 300 100 8 '#c3c9d1' '#6b7480' '#2f353d' '終了' 44 "$pictures/終了.jpg"
 # Only 190 x 70 of the kusomuzu button's box lies inside the window.
-panel 180 64 18 '#ff7a8a' '#c4112b' '#5e0714' 'くそむず' 30 "$pictures/くそむず.jpg"
-panel 150 50 14 '#7fe08a' '#23984a' '#0f4a22' 'リトライ' 24 "$pictures/リトライ.jpg"
-panel 150 50 14 '#6cc6ff' '#1c6fd1' '#0f3f7a' 'タイトルへ' 22 "$pictures/タイトルへ.jpg"
+panel 180 64 7 '#ff7a8a' '#c4112b' '#5e0714' 'くそむず' 30 "$pictures/くそむず.jpg"
+panel 150 50 6 '#7fe08a' '#23984a' '#0f4a22' 'リトライ' 24 "$pictures/リトライ.jpg"
+panel 150 50 6 '#6cc6ff' '#1c6fd1' '#0f3f7a' 'タイトルへ' 22 "$pictures/タイトルへ.jpg"
 
 # Number tiles: a saturated colour of their own each, the number large.
 tile_colours=('#e8303a' '#f28c18' '#2aa84a' '#2a6fe0' '#9b3fd6')
