@@ -123,3 +123,11 @@ MouseTimeline NormalGameClicks(int hits, int misses) {
         mouse.Click(frame, RowTileX(wrong), kRowTileY);
     return mouse;
 }
+
+Script GameTest::NormalGame(const MouseTimeline& mouse, int closeAfter) const {
+    Script script;
+    script.mouse = mouse.Function();
+    script.forcedRandoms = RowLayout(4);
+    script.closeAfterFrame = closeAfter;
+    return script;
+}

@@ -51,6 +51,9 @@ protected:
 
     int RunGame(const Script& script);
 
+    // A normal game on the row layout, the window closed after `closeAfter`.
+    Script NormalGame(const MouseTimeline& mouse, int closeAfter) const;
+
     // Frame indices of the recording by what they show.
     int FirstFrameWithText(const std::string& text, int from = 0) const;
     int FirstFrameWithImage(const std::string& path, int from = 0) const;
@@ -95,6 +98,19 @@ constexpr int kRowTileY = 16;
 // A normal game on the row layout with `hits` hits (at most 4, tiles in
 // order from frame 100) and then `misses` clicks on the next tile but one.
 MouseTimeline NormalGameClicks(int hits, int misses);
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    }
+};
 
 // Title button centres.
 constexpr int kNormalButtonX = 165, kNormalButtonY = 200;

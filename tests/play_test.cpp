@@ -22,14 +22,6 @@ protected:
             std::string("画像/ミルタフ/") + (big ? "b" : "s") + std::to_string(slot + 1) + ".jpg";
         return FindImage(frame, path);
     }
-
-    Script NormalGame(MouseTimeline mouse, int closeAfter) {
-        Script script;
-        script.mouse = mouse.Function();
-        script.forcedRandoms = RowLayout(4);
-        script.closeAfterFrame = closeAfter;
-        return script;
-    }
 };
 
 TEST_F(PlayTest, CountdownShowsEachDigitForItsFramesWithItsSounds) {
@@ -160,14 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TapTest,
                                            TapCase{"small edge inside", 1, 32, 32, 1, 0},
                                            TapCase{"small edge outside", 1, 33, 10, 0, 0},
                                            TapCase{"small miss", 1, 432, 32, 0, 1}),
-                         [](const ::testing::TestParamInfo<TapCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name;
-                         });
+                         CaseName());
 
 TEST_F(PlayTest, HeldButtonTapsOnceAndAnyButtonTaps) {
     MouseTimeline mouse = NormalGameClicks(0, 0);

@@ -20,14 +20,6 @@ protected:
         WriteEmptyScoreFiles();
     }
 
-    Script NormalGame(MouseTimeline mouse, int closeAfter) {
-        Script script;
-        script.mouse = mouse.Function();
-        script.forcedRandoms = RowLayout(4);
-        script.closeAfterFrame = closeAfter;
-        return script;
-    }
-
     // The entry lines of the results screen on `frame`: (y, colour) by text.
     std::vector<const DrawCall*> EntryLines(int frame) {
         std::vector<const DrawCall*> lines;
@@ -161,14 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                {"3ポイント（2025年1月10日）", "2ポイント（2025年2月11日）",
                                 "1ポイント（2025年3月12日）"}}),
-    [](const ::testing::TestParamInfo<RankCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        }
-        return name;
-    });
+    CaseName());
 
 struct ButtonCase {
     int x, y;

@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+#include "tests/game_fixture.h"
+
 namespace {
 
 struct Entry {
@@ -67,14 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"below one entry", {k30}, 5, 2, {k30, {5, 2026, 12, 15}}},
         InsertCase{"int max", {k30, k20, k10}, INT_MAX, 1, {{INT_MAX, 2026, 12, 15}, k30, k20}},
         InsertCase{"int min", {k30, k20, k10}, INT_MIN, 0, {k30, k20, k10}}),
-    [](const ::testing::TestParamInfo<InsertCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        }
-        return name;
-    });
+    CaseName());
 
 TEST(ScoreFileFormat, IsTwelveLittleEndianIntegersInFieldOrder) {
     ScoreTable table =

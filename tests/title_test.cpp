@@ -124,14 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"right button", MouseTimeline().Click(4, kRankingButtonX, kRankingButtonY, 2), 4},
         LatchCase{"middle button", MouseTimeline().Click(4, kRankingButtonX, kRankingButtonY, 4),
                   4}),
-    [](const ::testing::TestParamInfo<LatchCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        }
-        return name;
-    });
+    CaseName());
 
 TEST_F(TitleTest, PressMovedOntoAButtonOnlyTintsIt) {
     Script script;
