@@ -46,18 +46,26 @@ int GetMouseButtons() {
     return buttons;
 }
 
-// The window-relative state stops at the window's edges; the global pointer
-// less the client area's origin does not, and is the freshest position.
+// Inside the window the event-driven state is current as of the last
+// PumpMessages. Outside it that state stops at the window's edges, so the
+// global pointer less the client area's origin is used instead.
 int GetMousePosition(int* x, int* y) {
     if (!PlatformUsable())
         return -1;
-    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
-    SDL_GetGlobalMouseState(&globalX, &globalY);
-    SDL_GetWindowPosition(gSdl.window, &windowX, &windowY);
+    int pointerX = 0, pointerY = 0;
+    if (SDL_GetMouseFocus() == gSdl.window) {
+        SDL_GetMouseState(&pointerX, &pointerY);
+    } else {
+        int windowX = 0, windowY = 0;
+        SDL_GetGlobalMouseState(&pointerX, &pointerY);
+        SDL_GetWindowPosition(gSdl.window, &windowX, &windowY);
+        pointerX -= windowX;
+        pointerY -= windowY;
+    }
     if (x != nullptr)
-        *x = globalX - windowX;
+        *x = pointerX;
     if (y != nullptr)
-        *y = globalY - windowY;
+        *y = pointerY;
     return 0;
 }
 

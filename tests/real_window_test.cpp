@@ -156,7 +156,9 @@ protected:
         return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
     }
 
-    pid_t StartGame(const std::string& stderrPath = "/dev/null") {
+    pid_t StartGame(std::string stderrPath = "") {
+        if (stderrPath.empty())
+            stderrPath = root_ + "/game" + std::to_string(games_.size()) + ".err";
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(work_.c_str()) != 0)
@@ -175,7 +177,7 @@ protected:
     // The window captioned ミルタフ (searching by a Japanese name does not
     // work in xdotool, so every window's name is read).
     std::string FindWindow() {
-        auto until = Clock::now() + std::chrono::seconds(15);
+        auto until = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < until) {
             std::string ids = X("xdotool search --onlyvisible --name '.*'");
             size_t start = 0;
@@ -190,6 +192,8 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        std::string messages = Output("cat " + Quote(root_) + "/*.err");
+        ADD_FAILURE() << "no window captioned ミルタフ; the games said: " << messages;
         return "";
     }
 
@@ -238,6 +242,8 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
+        // Kept for whoever looks into the failure.
+        X("import -window " + window + " /tmp/mirutafu-window-timeout.png");
         return Screenshot{};
     }
 
@@ -322,10 +328,13 @@ TEST_F(RealWindowTest, TitleShowsTheButtonsWithTheHoveredOneTintedAndSigtermClos
     pid_t game = StartGame();
     std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << "no window captioned ミルタフ";
-    MoveTo(window, 165, 200);
+    // Moved again while waiting: the window may still be settling into its place.
     Screenshot title = WaitFor(
         window,
-        [](const Screenshot& s) { return IsTitle(s) && s.At(40, 175).g < s.At(40, 175).r - 40; },
+        [&](const Screenshot& s) {
+            MoveTo(window, 165, 200);
+            return IsTitle(s) && s.At(40, 175).g < s.At(40, 175).r - 40;
+        },
         10, "title");
     ASSERT_EQ(title.width, 640);
     ASSERT_EQ(title.height, 480);
