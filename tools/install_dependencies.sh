@@ -5,7 +5,8 @@ set -euo pipefail
 
 game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
                libsdl2-mixer-dev libfontconfig-dev fonts-ipafont-gothic)
-test_packages=(googletest libgtest-dev libgmock-dev xvfb xdotool imagemagick x11-utils)
+# Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data).
+test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick)
 
 packages=("${game_packages[@]}")
 if [ "${1:-game}" = test ]; then
@@ -28,4 +29,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get install -y -q "${missing[@]}"
