@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "tests/button_centres.h"
 #include "tests/scripted_platform.h"
 
 // The mouse over time: each state holds from its frame on.
@@ -111,10 +112,3 @@ struct CaseName {
         return name;
     }
 };
-
-// Title button centres.
-constexpr int kNormalButtonX = 165, kNormalButtonY = 200;
-constexpr int kHardButtonX = 475, kHardButtonY = 200;
-constexpr int kRankingButtonX = 165, kRankingButtonY = 350;
-constexpr int kQuitButtonX = 475, kQuitButtonY = 350;
-constexpr int kKusomuzuButtonX = 545, kKusomuzuButtonY = 445;

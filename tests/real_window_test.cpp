@@ -15,48 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/screens.h"
+#include "tests/virtual_display.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Rgb {
-    int r, g, b;
-};
-
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-    Rgb At(int x, int y) const {
-        size_t i =
-            3 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
-        return Rgb{pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    // Pixels in the box whose colour passes `test`.
-    template <typename Test>
-    int Count(int x0, int y0, int x1, int y1, Test test) const {
-        int count = 0;
-        for (int y = std::max(0, y0); y <= std::min(height - 1, y1); ++y) {
-            for (int x = std::max(0, x0); x <= std::min(width - 1, x1); ++x)
-                count += test(At(x, y));
-        }
-        return count;
-    }
-};
-
-bool Near(Rgb a, Rgb b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance;
-}
-bool IsGreenText(Rgb c) {
-    return c.g > 150 && c.r < 80 && c.b < 80;
-}
-bool IsDark(Rgb c) {
-    return c.r < 60 && c.g < 60 && c.b < 60;
-}
-
-// The tiles' own colours, 1 to 5.
-const Rgb kTileColours[5] = {
-    {232, 48, 58}, {242, 140, 24}, {42, 168, 74}, {42, 111, 224}, {155, 63, 214}};
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -99,10 +63,7 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGTERM);
-            waitpid(xvfb_, nullptr, 0);
-        }
+        StopVirtualDisplay(display_);
         std::system(("rm -rf " + Quote(root_)).c_str());
     }
 
@@ -131,29 +92,11 @@ protected:
     }
 
     void StartDisplay() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = fork();
-        if (xvfb_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char number[32] = {};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display_ = ":" + std::string(number, static_cast<size_t>(n - (number[n - 1] == '\n')));
+        ASSERT_TRUE(StartVirtualDisplay(display_)) << "Xvfb did not start";
     }
 
     std::string X(const std::string& command) {
-        return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+        return Output("DISPLAY=" + display_.name + " " + command + " 2>/dev/null");
     }
 
     pid_t StartGame(std::string stderrPath = "") {
@@ -163,7 +106,7 @@ protected:
         if (pid == 0) {
             if (chdir(work_.c_str()) != 0)
                 _exit(126);
-            setenv("DISPLAY", display_.c_str(), 1);
+            setenv("DISPLAY", display_.name.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
             int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
@@ -260,27 +203,6 @@ protected:
         return -1000;
     }
 
-    static bool IsTitle(const Screenshot& shot) {
-        return shot.Count(150, 20, 350, 70, IsDark) > 100 &&
-               Near(shot.At(30, 300 + 50), Rgb{150, 120, 230}, 80);
-    }
-    static bool IsCountdown(const Screenshot& shot) {
-        return shot.Count(250, 100, 375, 350, IsGreenText) > 2000;
-    }
-    static bool IsBanner(const Screenshot& shot) {
-        // The left of 終, where no countdown digit reaches.
-        return shot.Count(100, 100, 245, 350, IsGreenText) > 3000;
-    }
-    static bool IsResults(const Screenshot& shot) {
-        return shot.Count(30, 30, 200, 46, IsDark) > 50 &&
-               Near(shot.At(525, 450), Rgb{40, 160, 80}, 70) &&
-               Near(shot.At(525, 350), Rgb{40, 120, 220}, 70);
-    }
-    static bool IsRanking(const Screenshot& shot) {
-        return shot.Count(50, 70, 200, 86, IsDark) > 50 &&
-               Near(shot.At(555, 50), Rgb{40, 120, 220}, 70);
-    }
-
     // Clicks the lowest-numbered tile on the field until the game is over;
     // returns the number of clicks made.
     int PlayUntilTheBanner(const std::string& window, const std::string& saveAs) {
@@ -293,34 +215,22 @@ protected:
                 continue;
             if (IsBanner(shot))
                 return clicks;
-            for (const Rgb& colour : kTileColours) {
-                int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1, n = 0;
-                for (int y = 0; y < shot.height; ++y) {
-                    for (int x = 0; x < shot.width; ++x) {
-                        if (!Near(shot.At(x, y), colour, 24))
-                            continue;
-                        x0 = std::min(x0, x), y0 = std::min(y0, y);
-                        x1 = std::max(x1, x), y1 = std::max(y1, y);
-                        n += 1;
-                    }
-                }
-                if (n < 20)
-                    continue;
-                if (!saved && clicks >= 7) {
-                    Shoot(window, saveAs);
-                    saved = true;
-                }
-                ClickAt(window, (x0 + x1) / 2, (y0 + y1) / 2);
-                clicks += 1;
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
-                break;
+            int x = 0, y = 0;
+            if (!FindNextTile(shot, x, y))
+                continue;
+            if (!saved && clicks >= 7) {
+                Shoot(window, saveAs);
+                saved = true;
             }
+            ClickAt(window, x, y);
+            clicks += 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         return clicks;
     }
 
-    std::string root_, work_, runtime_, display_;
-    pid_t xvfb_ = -1;
+    std::string root_, work_, runtime_;
+    VirtualDisplay display_;
     std::vector<pid_t> games_;
 };
 
@@ -357,7 +267,7 @@ TEST_F(RealWindowTest, ExitButtonEndsWithZeroAndASecondCopyIsRefused) {
     std::string message((std::istreambuf_iterator<char>(err)), {});
     EXPECT_NE(message.find("another copy is already running"), std::string::npos) << message;
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
-    ClickAt(window, 475, 350);
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
     EXPECT_EQ(WaitExit(game, 5), 0);
 }
 
@@ -397,7 +307,7 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
     EXPECT_EQ(info.st_size, 48);
 
     // Retry goes straight to the countdown; back to the title and on to the ranking.
-    ClickAt(window, 525, 435);
+    ClickAt(window, kRetryButtonX, kRetryButtonY);
     ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 5), 0);
@@ -405,11 +315,11 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
     game = StartGame();
     window = FindWindow();
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
-    ClickAt(window, 165, 350);
+    ClickAt(window, kRankingButtonX, kRankingButtonY);
     Screenshot ranking = WaitFor(window, IsRanking, 5, "ranking");
     ASSERT_TRUE(IsRanking(ranking));
     EXPECT_GT(ranking.Count(60, 170, 200, 186, IsDark), 20) << "the normal column's first entry";
-    ClickAt(window, 555, 35);
+    ClickAt(window, kRankingToTitleX, kRankingToTitleY);
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 5)));
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 5), 0);

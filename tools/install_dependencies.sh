@@ -1,17 +1,22 @@
 #!/bin/bash
 # Installs the Debian packages the game needs to build and run ("game"), and
-# those the tests need besides ("test"). Installs only what is missing.
+# those the tests ("test") or the benchmarks ("bench") need besides. Installs
+# only what is missing.
 set -euo pipefail
 
 game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
                libsdl2-mixer-dev libfontconfig-dev fonts-ipafont-gothic)
 # Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data).
 test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick)
+bench_packages=(xvfb x11-xkb-utils xkb-data libx11-dev libxtst-dev valgrind)
 
 packages=("${game_packages[@]}")
-if [ "${1:-game}" = test ]; then
-    packages+=("${test_packages[@]}")
-fi
+case "${1:-game}" in
+    game) ;;
+    test) packages+=("${test_packages[@]}") ;;
+    bench) packages+=("${bench_packages[@]}") ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test or bench)" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

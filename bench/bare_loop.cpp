@@ -1,0 +1,75 @@
+// The floor the game is measured against: the same window and renderer as the
+// game, cleared to white and presented once per refresh, paced the same way
+// (the driver's vsync where it waits, otherwise a sleep to absolute
+// deadlines). It reads the mouse once a frame, as any game must.
+#include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+void SleepUntil(int64_t deadlineNs) {
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
+    until.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+    SDL_Renderer* renderer =
+        window == nullptr ? nullptr
+                          : SDL_CreateRenderer(window, -1,
+                                               SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) {
+        std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    bool hasVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_DisplayMode mode{};
+    int refresh = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+    int64_t period = 1000000000LL / (refresh > 0 ? refresh : 60);
+    int64_t next = MonotonicNs() + period;
+    int64_t averagePresent = 0;
+    bool running = true;
+    while (running) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT)
+                running = false;
+        }
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+        SDL_RenderClear(renderer);
+        int64_t before = MonotonicNs();
+        SDL_RenderPresent(renderer);
+        averagePresent += (MonotonicNs() - before - averagePresent) / 8;
+        if (hasVsync && averagePresent > period / 4)
+            continue;
+        SleepUntil(next);
+        next += period;
+        if (MonotonicNs() > next)
+            next = MonotonicNs() + period;
+    }
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,97 @@
+// Linked into the benchmark builds with -Wl,--wrap for the functions below:
+// records every presented frame into the file named by MIRUTAFU_PROBE.
+#include "bench/frame_probe.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+extern "C" {
+void __real_SDL_RenderPresent(SDL_Renderer* renderer);
+Uint32 __real_SDL_GetMouseState(int* x, int* y);
+SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags);
+int __real_clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                           struct timespec* remain);
+}
+
+namespace {
+
+ProbeShared* gShared = nullptr;
+bool gTried = false;
+int64_t gWakeNs = 0;
+int32_t gButtonsSeen = 0;
+
+int64_t Now(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+ProbeShared* Shared() {
+    if (gTried)
+        return gShared;
+    gTried = true;
+    const char* path = std::getenv("MIRUTAFU_PROBE");
+    if (path == nullptr)
+        return nullptr;
+    int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    void* map = mmap(nullptr, sizeof(ProbeShared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map != MAP_FAILED)
+        gShared = static_cast<ProbeShared*>(map);
+    return gShared;
+}
+
+}  // namespace
+
+extern "C" {
+
+void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    __real_SDL_RenderPresent(renderer);
+    ProbeShared* shared = Shared();
+    if (shared == nullptr)
+        return;
+    uint64_t index = shared->frames.load(std::memory_order_relaxed);
+    ProbeFrame& frame = shared->ring[index % kProbeRing];
+    frame.presentNs = Now(CLOCK_MONOTONIC);
+    frame.cpuNs = Now(CLOCK_PROCESS_CPUTIME_ID);
+    frame.wakeNs = gWakeNs != 0 ? gWakeNs : frame.presentNs;
+    frame.buttons = gButtonsSeen;
+    gWakeNs = 0;
+    gButtonsSeen = 0;
+    shared->frames.store(index + 1, std::memory_order_release);
+}
+
+Uint32 __wrap_SDL_GetMouseState(int* x, int* y) {
+    Uint32 buttons = __real_SDL_GetMouseState(x, y);
+    gButtonsSeen |= static_cast<int32_t>(buttons);
+    return buttons;
+}
+
+// After the renderer: an OpenGL renderer may have SDL make the X window anew.
+SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
+    SDL_Renderer* renderer = __real_SDL_CreateRenderer(window, index, flags);
+    ProbeShared* shared = Shared();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (shared != nullptr && renderer != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+        info.subsystem == SDL_SYSWM_X11) {
+        shared->window.store(static_cast<uint64_t>(info.info.x11.window));
+    }
+    return renderer;
+}
+
+int __wrap_clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                           struct timespec* remain) {
+    int result = __real_clock_nanosleep(clock, flags, request, remain);
+    gWakeNs = Now(CLOCK_MONOTONIC);
+    return result;
+}
+}

@@ -1,0 +1,123 @@
+// The game on the scripted platform, played by a scripted player through every
+// scene: title, a normal game, results, a kusomuzu game, results, the ranking
+// screen, and the exit button. Run under callgrind, it gives the instructions
+// each scene's frame step costs, the same on any machine.
+#include <cstdio>
+#include <string>
+
+#include "app/game_main.h"
+#include "tests/button_centres.h"
+#include "tests/scripted_platform.h"
+
+namespace {
+
+bool Drawn(const PresentedFrame& frame, const char* name) {
+    for (const DrawCall& call : frame.draws) {
+        if (call.kind == DrawCall::Image && ImagePath(call.image).find(name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The lowest-numbered tile on the frame, as the point to click.
+bool NextTile(const PresentedFrame& frame, MouseState& at) {
+    int best = 10;
+    for (const DrawCall& call : frame.draws) {
+        if (call.kind != DrawCall::Image)
+            continue;
+        std::string path = ImagePath(call.image);
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos || path.size() != slash + 7 || path.substr(slash + 3) != ".jpg")
+            continue;
+        char size = path[slash + 1], digit = path[slash + 2];
+        if ((size != 'b' && size != 's') || digit < '1' || digit > '5' || digit - '0' >= best)
+            continue;
+        best = digit - '0';
+        int half = size == 'b' ? 32 : 16;
+        at.x = call.x + half;
+        at.y = call.y + half;
+    }
+    return best < 10;
+}
+
+struct Player {
+    int step = 0;          // how far through the visit of the screens
+    int waitedFrames = 0;  // frames spent looking at a screen
+    int decidedFrame = -1;
+    MouseState decided;
+
+    MouseState Act(int frame) {
+        const auto& frames = Recorded().frames;
+        if (frames.empty() || frame % 2 == 1)
+            return MouseState{0, decided.x, decided.y};
+        const PresentedFrame& last = frames.back();
+        bool title = Drawn(last, "ノーマルモード");
+        bool results = Drawn(last, "リトライ");
+        bool ranking = !results && Drawn(last, "タイトルへ");
+        MouseState press{1, -100, -100};
+        auto click = [&](int x, int y) {
+            press.x = x;
+            press.y = y;
+            step += 1;
+            waitedFrames = 0;
+            return press;
+        };
+        waitedFrames += 2;
+        switch (step) {
+            case 0:
+                if (title)
+                    return click(kNormalButtonX, kNormalButtonY);
+                break;
+            case 1:
+            case 3:
+                if (results && waitedFrames > 120)
+                    return click(kResultsToTitleX, kResultsToTitleY);
+                if (NextTile(last, press))
+                    return press;
+                if (!results)
+                    waitedFrames = 0;
+                break;
+            case 2:
+                if (title)
+                    return click(kKusomuzuButtonX, kKusomuzuButtonY);
+                break;
+            case 4:
+                if (title)
+                    return click(kRankingButtonX, kRankingButtonY);
+                break;
+            case 5:
+                if (ranking && waitedFrames > 120)
+                    return click(kRankingToTitleX, kRankingToTitleY);
+                if (!ranking)
+                    waitedFrames = 0;
+                break;
+            case 6:
+                if (title)
+                    return click(kQuitButtonX, kQuitButtonY);
+                break;
+        }
+        return MouseState{0, press.x, press.y};
+    }
+};
+
+}  // namespace
+
+int main() {
+    Player player;
+    Script script;
+    // Asked twice a frame (position and buttons): the answer is decided once.
+    script.mouse = [&player](int frame) {
+        if (frame != player.decidedFrame) {
+            player.decided = player.Act(frame);
+            player.decidedFrame = frame;
+        }
+        return player.decided;
+    };
+    script.frameLimit = 20000;
+    ResetScriptedPlatform(script);
+    int code = GameMain();
+    const Recording& recording = Recorded();
+    std::printf("frames %zu exit %d steps reached %d%s\n", recording.frames.size(), code,
+                player.step, recording.ranOutOfFrames ? " (ran out of frames)" : "");
+    return code == 0 && player.step == 7 && !recording.ranOutOfFrames ? 0 : 1;
+}
