@@ -46,8 +46,14 @@ void SleepMs(int ms) {
     nanosleep(&pause, nullptr);
 }
 
+pid_t gRunning = -1;         // the program under measurement, if any
+VirtualDisplay gDisplay;     // the private X server
+
 [[noreturn]] void Die(const std::string& why) {
     std::fprintf(stderr, "run_benchmarks: %s\n", why.c_str());
+    if (gRunning > 0)
+        kill(gRunning, SIGKILL);
+    StopVirtualDisplay(gDisplay);
     std::exit(1);
 }
 
@@ -71,7 +77,6 @@ struct Run {
 
 struct Bench {
     std::string root, work, runtime;
-    VirtualDisplay display;
     Display* x = nullptr;
     int runs = 0;
 };
@@ -117,10 +122,11 @@ Run Start(const char* binary, const std::string& name) {
     run.frames.reserve(40000);
     run.spawnNs = NowNs();
     run.pid = fork();
+    gRunning = run.pid;
     if (run.pid == 0) {
         if (chdir(gBench.work.c_str()) != 0)
             _exit(126);
-        setenv("DISPLAY", gBench.display.name.c_str(), 1);
+        setenv("DISPLAY", gDisplay.name.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", gBench.runtime.c_str(), 1);
         setenv("MIRUTAFU_PROBE", probePath.c_str(), 1);
         int err = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -165,6 +171,7 @@ void Stop(Run& run) {
         kill(run.pid, SIGKILL);
         waitpid(run.pid, nullptr, 0);
     }
+    gRunning = -1;
     munmap(run.shared, sizeof(ProbeShared));
     run.shared = nullptr;
 }
@@ -393,6 +400,7 @@ void PlayAGame(Run& run, size_t clicked, GameFigures& game, const char* playScen
         game.tileClicks += 1;
         SleepMs(20);
     }
+    MoveTo(run, 5, 475);  // off the buttons, which the last click may have left hovered
     WaitScreen(run, IsResults, "results");
     // The countdown is 89 frames from the fourth frame after the click (the
     // sixth on a retry); play runs 1801 frames after it.
@@ -604,9 +612,9 @@ void PrintTable(const BareFigures& bare, const GameFigures& game,
 int main() {
     signal(SIGPIPE, SIG_IGN);
     MakeWorkDirectory();
-    if (!StartVirtualDisplay(gBench.display))
+    if (!StartVirtualDisplay(gDisplay))
         Die("Xvfb did not start");
-    gBench.x = XOpenDisplay(gBench.display.name.c_str());
+    gBench.x = XOpenDisplay(gDisplay.name.c_str());
     if (gBench.x == nullptr)
         Die("cannot open the virtual display");
     XSetErrorHandler(IgnoreXErrors);
@@ -625,7 +633,7 @@ int main() {
 
     PrintTable(bare, game, steps);
     XCloseDisplay(gBench.x);
-    StopVirtualDisplay(gBench.display);
+    StopVirtualDisplay(gDisplay);
     std::system(("rm -rf '" + gBench.root + "'").c_str());
     return 0;
 }

@@ -297,6 +297,7 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
     int clicks = PlayUntilTheBanner(window, std::string("play-") + mode.name);
     EXPECT_GT(clicks, 20) << "tiles found and clicked";
     Shoot(window, "finish");
+    MoveTo(window, 5, 475);  // off the buttons, which the last click may have left hovered
     ASSERT_TRUE(IsResults(WaitFor(window, IsResults, 10, std::string("results-") + mode.name)));
     for (int i = 0; i < 3; ++i) {
         bool played = std::string(names[i]) == mode.file;
