@@ -7,7 +7,8 @@ set -euo pipefail
 game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
                libsdl2-mixer-dev libfontconfig-dev fonts-ipafont-gothic)
 # Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data).
-test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick)
+test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
+               strace)
 bench_packages=(xvfb x11-xkb-utils xkb-data libx11-dev libxtst-dev valgrind)
 
 packages=("${game_packages[@]}")
