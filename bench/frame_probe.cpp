@@ -1,5 +1,6 @@
 // Linked into the benchmark builds with -Wl,--wrap for the functions below:
-// records every presented frame into the file named by MIRUTAFU_PROBE.
+// records every frame into the file named by MIRUTAFU_PROBE. Both programs
+// sleep with clock_nanosleep once a frame, so that is where a frame ends.
 #include "bench/frame_probe.h"
 
 #include <SDL.h>
@@ -25,6 +26,7 @@ ProbeShared* gShared = nullptr;
 bool gTried = false;
 int64_t gWakeNs = 0;
 int32_t gButtonsSeen = 0;
+bool gPresented = false;
 
 int64_t Now(clockid_t clock) {
     timespec now{};
@@ -55,18 +57,7 @@ extern "C" {
 
 void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     __real_SDL_RenderPresent(renderer);
-    ProbeShared* shared = Shared();
-    if (shared == nullptr)
-        return;
-    uint64_t index = shared->frames.load(std::memory_order_relaxed);
-    ProbeFrame& frame = shared->ring[index % kProbeRing];
-    frame.presentNs = Now(CLOCK_MONOTONIC);
-    frame.cpuNs = Now(CLOCK_PROCESS_CPUTIME_ID);
-    frame.wakeNs = gWakeNs != 0 ? gWakeNs : frame.presentNs;
-    frame.buttons = gButtonsSeen;
-    gWakeNs = 0;
-    gButtonsSeen = 0;
-    shared->frames.store(index + 1, std::memory_order_release);
+    gPresented = true;
 }
 
 Uint32 __wrap_SDL_GetMouseState(int* x, int* y) {
@@ -90,6 +81,19 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 fl
 
 int __wrap_clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
                            struct timespec* remain) {
+    ProbeShared* shared = Shared();
+    if (shared != nullptr) {
+        uint64_t index = shared->frames.load(std::memory_order_relaxed);
+        ProbeFrame& frame = shared->ring[index % kProbeRing];
+        frame.endNs = Now(CLOCK_MONOTONIC);
+        frame.cpuNs = Now(CLOCK_PROCESS_CPUTIME_ID);
+        frame.wakeNs = gWakeNs != 0 ? gWakeNs : frame.endNs;
+        frame.buttons = gButtonsSeen;
+        frame.presented = gPresented;
+        gButtonsSeen = 0;
+        gPresented = false;
+        shared->frames.store(index + 1, std::memory_order_release);
+    }
     int result = __real_clock_nanosleep(clock, flags, request, remain);
     gWakeNs = Now(CLOCK_MONOTONIC);
     return result;

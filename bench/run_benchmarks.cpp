@@ -30,7 +30,8 @@
 namespace {
 
 constexpr int64_t kMs = 1000000;
-constexpr int64_t kRefreshNs = 1000000000LL / 60;  // Xvfb reports no rate; both run at 60 Hz
+// One refresh of the display, as the bare loop runs it (Xvfb's reported rate).
+int64_t gRefreshNs = 1000000000LL / 60;
 constexpr size_t kWindowFrames = 1000;
 constexpr int kStartupRuns = 7;
 constexpr int kGamesInARow = 10;
@@ -258,7 +259,7 @@ size_t FrameSeeing(Run& run, int64_t pressedNs) {
             SleepMs(2);
             Sync(run);
         }
-        if (run.frames[i].presentNs > pressedNs && (run.frames[i].buttons & 1) != 0)
+        if (run.frames[i].endNs > pressedNs && (run.frames[i].buttons & 1) != 0)
             return i;
     }
 }
@@ -292,9 +293,12 @@ Memory MemoryOf(const Run& run) {
 struct CpuUse {
     int64_t cpuNs = 0;
     int64_t frames = 0;
+    int64_t presented = 0;
     void Add(const Run& run, size_t first, size_t count) {
         cpuNs += run.frames[first + count - 1].cpuNs - run.frames[first - 1].cpuNs;
         frames += static_cast<int64_t>(count);
+        for (size_t i = first; i < first + count; ++i)
+            presented += run.frames[i].presented != 0;
     }
     double MsPer1000() const {
         return frames == 0 ? 0 : static_cast<double>(cpuNs) / 1e6 * 1000.0 / static_cast<double>(frames);
@@ -311,10 +315,10 @@ Pacing PacingOf(const Run& run, size_t first, size_t count) {
     std::vector<int64_t> intervals;
     Pacing pacing;
     for (size_t i = first; i < first + count; ++i) {
-        int64_t interval = run.frames[i].presentNs - run.frames[i - 1].presentNs;
+        int64_t interval = run.frames[i].endNs - run.frames[i - 1].endNs;
         intervals.push_back(interval);
-        pacing.missedRefreshes += interval > kRefreshNs * 3 / 2;
-        pacing.longFrames += run.frames[i].presentNs - run.frames[i].wakeNs > kRefreshNs;
+        pacing.missedRefreshes += interval > gRefreshNs * 3 / 2;
+        pacing.longFrames += run.frames[i].endNs - run.frames[i].wakeNs > gRefreshNs;
     }
     std::sort(intervals.begin(), intervals.end());
     pacing.medianMs = static_cast<double>(intervals[intervals.size() / 2]) / 1e6;
@@ -340,7 +344,7 @@ struct Latency {
             unseen += 1;
             return;
         }
-        ms.push_back(static_cast<double>(run.frames[frame].presentNs - pressedNs) / 1e6);
+        ms.push_back(static_cast<double>(run.frames[frame].endNs - pressedNs) / 1e6);
     }
 };
 
@@ -348,7 +352,8 @@ struct Latency {
 
 struct BareFigures {
     std::vector<double> startupMs;
-    CpuUse cpu;
+    CpuUse cpu;      // left alone
+    CpuUse busyCpu;  // while screenshots are taken and clicks made, as in a game
     Pacing pacing;
     Memory memory;
     Latency latency;
@@ -361,12 +366,24 @@ void MeasureBareLoop(BareFigures& bare) {
     bare.memory = MemoryOf(run);
     size_t first = run.frames.size() + 1;
     WaitFrames(run, first + kWindowFrames);
+    std::vector<int64_t> intervals;
+    for (size_t i = first; i < first + kWindowFrames; ++i)
+        intervals.push_back(run.frames[i].endNs - run.frames[i - 1].endNs);
+    std::sort(intervals.begin(), intervals.end());
+    gRefreshNs = intervals[intervals.size() / 2];
     bare.cpu.Add(run, first, kWindowFrames);
     bare.pacing = PacingOf(run, first, kWindowFrames);
-    for (int i = 0; i < 40; ++i) {
-        bare.latency.Add(run, Click(run, 100 + 11 * i, 240));
-        SleepMs(37);
+    // The same work the player does in a game: look at the screen, click.
+    first = run.frames.size() + 1;
+    for (int i = 0; run.frames.size() < first + kWindowFrames; ++i) {
+        Screenshot shot = Shoot(run);
+        int x = 0, y = 0;
+        FindNextTile(shot, x, y);
+        bare.latency.Add(run, Click(run, 40 + (37 * i) % 560, 40 + (53 * i) % 400));
+        SleepMs(20);
+        Sync(run);
     }
+    bare.busyCpu.Add(run, first, kWindowFrames);
     Stop(run);
 }
 
@@ -456,11 +473,11 @@ void MeasureStartups(BareFigures& bare, GameFigures& game) {
     for (int i = 0; i < kStartupRuns; ++i) {
         Run loop = Start(BARE_BINARY, "the bare loop");
         WaitFrames(loop, 1);
-        bare.startupMs.push_back(static_cast<double>(loop.frames[0].presentNs - loop.spawnNs) / 1e6);
+        bare.startupMs.push_back(static_cast<double>(loop.frames[0].endNs - loop.spawnNs) / 1e6);
         Stop(loop);
         Run run = Start(GAME_BINARY, "the game");
         WaitFrames(run, 3);
-        game.startupMs.push_back(static_cast<double>(run.frames[2].presentNs - run.spawnNs) / 1e6);
+        game.startupMs.push_back(static_cast<double>(run.frames[2].endNs - run.spawnNs) / 1e6);
         Stop(run);
     }
 }
@@ -547,16 +564,24 @@ std::string Ratio(double game, double floor) {
 void PrintTable(const BareFigures& bare, const GameFigures& game,
                 const std::map<std::string, StepCost>& steps) {
     std::printf("| Figure | Game | Bare loop | Ratio | Goal |\n|---|---:|---:|---:|---|\n");
-    for (const char* scene :
-         {"title", "countdown", "play, normal", "play, kusomuzu", "results", "ranking"}) {
-        auto found = game.cpu.find(scene);
+    struct SceneRow {
+        const char* scene;
+        bool playing;  // compared with the bare loop under the same clicking and screenshots
+    };
+    for (const SceneRow& row : {SceneRow{"title", false}, SceneRow{"countdown", true},
+                                SceneRow{"play, normal", true}, SceneRow{"play, kusomuzu", true},
+                                SceneRow{"results", false}, SceneRow{"ranking", false}}) {
+        auto found = game.cpu.find(row.scene);
         if (found == game.cpu.end())
             continue;
+        const CpuUse& floor = row.playing ? bare.busyCpu : bare.cpu;
         double ms = found->second.MsPer1000();
-        std::printf("| CPU per 1000 frames, %s (%lld frames) | %s ms | %s ms | %s | ≤ 1.3× |\n",
-                    scene, static_cast<long long>(found->second.frames), Fixed(ms, 1).c_str(),
-                    Fixed(bare.cpu.MsPer1000(), 1).c_str(),
-                    Ratio(ms, bare.cpu.MsPer1000()).c_str());
+        std::printf("| CPU per 1000 frames, %s (%lld frames, %lld presented) | %s ms | %s ms%s | %s "
+                    "| ≤ 1.3× |\n",
+                    row.scene, static_cast<long long>(found->second.frames),
+                    static_cast<long long>(found->second.presented), Fixed(ms, 1).c_str(),
+                    Fixed(floor.MsPer1000(), 1).c_str(), row.playing ? " (clicked)" : "",
+                    Ratio(ms, floor.MsPer1000()).c_str());
     }
     double gameStart = Median(game.startupMs), bareStart = Median(bare.startupMs);
     std::printf("| Start to first title frame (median of %d) | %s ms | %s ms | %s | ≤ 2× |\n",
@@ -582,7 +607,7 @@ void PrintTable(const BareFigures& bare, const GameFigures& game,
                     where, Fixed(g.medianMs, 2).c_str(), Fixed(g.p99Ms, 2).c_str(),
                     Fixed(g.longestMs, 2).c_str(), Fixed(bare.pacing.medianMs, 2).c_str(),
                     Fixed(bare.pacing.p99Ms, 2).c_str(), Fixed(bare.pacing.longestMs, 2).c_str(),
-                    Fixed(1.5 * static_cast<double>(kRefreshNs) / 1e6, 1).c_str());
+                    Fixed(1.5 * static_cast<double>(gRefreshNs) / 1e6, 1).c_str());
         std::printf("| Refreshes missed / frames over one refresh of work, %s (of 1000) | %d / %d "
                     "| %d / %d | – | 0 / 0 |\n",
                     where, g.missedRefreshes, g.longFrames, bare.pacing.missedRefreshes,

@@ -45,6 +45,7 @@ int64_t MonotonicNs();
 // Subsystems started by InitPlatform and stopped by EndPlatform.
 bool StartText();
 void StopText();
+void TrimTextCache();
 void StopPictures();
 void StartSound();
 void StopSound();
@@ -52,3 +53,11 @@ void SeedRandom();
 void NoteMouseEvent(const SDL_Event& event);
 bool TakeInstanceLock();
 void ReleaseInstanceLock();
+
+// The frame list: ClearFrame begins one, draws add copies to it, and
+// PresentFrame submits it (returns false when it repeats the frame shown).
+void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue);
+void QueueCopy(SDL_Texture* texture, const SDL_Rect& where, Uint8 red, Uint8 green, Uint8 blue);
+void RedrawNextFrame();  // the window's contents were lost, or a texture was replaced
+bool SubmitFrame();
+void ForgetFrameLists();

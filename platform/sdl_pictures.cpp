@@ -52,9 +52,9 @@ int DrawImageAt(int x, int y, int image, int) {
     if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gPictures.size()))
         return -1;
     const Picture& picture = gPictures[static_cast<size_t>(image)];
-    SDL_SetTextureColorMod(picture.texture, gSdl.tintRed, gSdl.tintGreen, gSdl.tintBlue);
-    SDL_Rect where{x, y, picture.width, picture.height};
-    return SDL_RenderCopy(gSdl.renderer, picture.texture, nullptr, &where) == 0 ? 0 : -1;
+    QueueCopy(picture.texture, SDL_Rect{x, y, picture.width, picture.height}, gSdl.tintRed,
+              gSdl.tintGreen, gSdl.tintBlue);
+    return 0;
 }
 
 int SetDrawTint(int red, int green, int blue) {

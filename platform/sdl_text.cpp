@@ -87,11 +87,6 @@ const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colo
     auto found = gTextCache.find(key);
     if (found != gTextCache.end())
         return &found->second;
-    if (gTextCache.size() >= kTextCacheLimit) {
-        for (auto& entry : gTextCache)
-            SDL_DestroyTexture(entry.second.texture);
-        gTextCache.clear();
-    }
     SDL_Color sdlColour{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                         static_cast<Uint8>(colour), 255};
     SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColour);
@@ -109,8 +104,7 @@ void DrawCached(TTF_Font* font, int x, int y, const char* text, unsigned int col
     const CachedText* cached = RenderText(font, text, colour);
     if (cached == nullptr)
         return;
-    SDL_Rect where{x, y, cached->width, cached->height};
-    SDL_RenderCopy(gSdl.renderer, cached->texture, nullptr, &where);
+    QueueCopy(cached->texture, SDL_Rect{x, y, cached->width, cached->height}, 255, 255, 255);
 }
 
 int DrawText(TTF_Font* font, int x, int y, const char* text, unsigned int colour,
@@ -128,6 +122,16 @@ int DrawText(TTF_Font* font, int x, int y, const char* text, unsigned int colour
 }
 
 }  // namespace
+
+// Between frames only: the frame being built may still use any cached text.
+void TrimTextCache() {
+    if (gTextCache.size() < kTextCacheLimit)
+        return;
+    for (auto& entry : gTextCache)
+        SDL_DestroyTexture(entry.second.texture);
+    gTextCache.clear();
+    RedrawNextFrame();  // a new texture may take the address of one on the screen
+}
 
 bool StartText() {
     if (TTF_Init() != 0)

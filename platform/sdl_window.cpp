@@ -56,17 +56,18 @@ void SleepUntil(int64_t deadlineNs) {
 }
 
 // Sleeps to the next frame's start unless the driver's vsync already waited.
-// The deadline advances by whole periods, so the average rate is exact.
-void PaceFrame(int64_t presentNs) {
-    gSdl.averagePresentNs += (presentNs - gSdl.averagePresentNs) / 8;
+// The deadline advances by whole periods, so the average rate is exact. A
+// frame that repeated the one shown presented nothing, so it always sleeps.
+void PaceFrame(bool presented, int64_t presentNs) {
+    if (presented)
+        gSdl.averagePresentNs += (presentNs - gSdl.averagePresentNs) / 8;
     bool vsyncWaits = gSdl.rendererHasVsync && gSdl.averagePresentNs > gSdl.framePeriodNs / 4;
     int64_t now = MonotonicNs();
-    if (vsyncWaits) {
+    if (vsyncWaits && presented) {
         gSdl.nextFrameNs = now + gSdl.framePeriodNs;
         return;
     }
-    if (now < gSdl.nextFrameNs)
-        SleepUntil(gSdl.nextFrameNs);
+    SleepUntil(gSdl.nextFrameNs);  // at once if the deadline has passed
     gSdl.nextFrameNs += gSdl.framePeriodNs;
     // After a long stall start afresh rather than rushing frames to catch up.
     if (MonotonicNs() > gSdl.nextFrameNs)
@@ -93,11 +94,19 @@ void HandleEvent(const SDL_Event& event) {
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 gSdl.minimised = false;
+                RedrawNextFrame();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                RedrawNextFrame();  // the window system may have lost what was shown
                 break;
             default:
                 break;
         }
     }
+    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET)
+        RedrawNextFrame();
     NoteMouseEvent(event);
 }
 
@@ -215,6 +224,8 @@ int InitPlatform() {
     gSdl.closed = false;
     gSdl.focused = true;
     gSdl.minimised = false;
+    BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
+    RedrawNextFrame();
     SetFramePeriod();
     return 0;
 }
@@ -227,8 +238,8 @@ int PresentFrame() {
     if (!gSdl.running || gSdl.closed)
         return -1;
     int64_t before = MonotonicNs();
-    SDL_RenderPresent(gSdl.renderer);
-    PaceFrame(MonotonicNs() - before);
+    bool presented = SubmitFrame();
+    PaceFrame(presented, MonotonicNs() - before);
     return 0;
 }
 
@@ -245,16 +256,19 @@ int PumpMessages() {
             HandleEvent(event);
         waited = true;
     }
-    if (waited)
+    if (waited) {
         gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+        RedrawNextFrame();
+    }
     return gSdl.closed ? -1 : 0;
 }
 
 int ClearFrame() {
     if (!gSdl.running)
         return -1;
-    SDL_SetRenderDrawColor(gSdl.renderer, gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue, 255);
-    return SDL_RenderClear(gSdl.renderer) == 0 ? 0 : -1;
+    TrimTextCache();
+    BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
+    return 0;
 }
 
 int EndPlatform() {
@@ -264,6 +278,7 @@ int EndPlatform() {
     StopSound();
     StopText();
     StopPictures();
+    ForgetFrameLists();
     DestroyWindow();
     SDL_Quit();
     ReleaseInstanceLock();
