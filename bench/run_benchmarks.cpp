@@ -659,6 +659,7 @@ int main() {
     PrintTable(bare, game, steps);
     XCloseDisplay(gBench.x);
     StopVirtualDisplay(gDisplay);
-    std::system(("rm -rf '" + gBench.root + "'").c_str());
+    if (std::system(("rm -rf '" + gBench.root + "'").c_str()) != 0)
+        std::fprintf(stderr, "run_benchmarks: could not remove %s\n", gBench.root.c_str());
     return 0;
 }

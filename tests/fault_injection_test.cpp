@@ -18,6 +18,10 @@ struct Fault {
     const char* message;
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.calls << " on " << fault.file << " failing with " << fault.error;
+}
+
 class FaultTest : public RealWindowTest, public ::testing::WithParamInterface<Fault> {
 protected:
     void WriteTables() {

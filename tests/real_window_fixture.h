@@ -68,7 +68,7 @@ protected:
             waitpid(pid, nullptr, 0);
         }
         StopVirtualDisplay(display_);
-        std::system(("rm -rf " + Quote(root_)).c_str());
+        EXPECT_EQ(std::system(("rm -rf " + Quote(root_)).c_str()), 0);
     }
 
     // Scores with dates of 2026-11-(rank).
@@ -156,7 +156,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         std::string messages = Output("cat " + Quote(root_) + "/*.err");
-        ADD_FAILURE() << "no window captioned ミルタフ; the games said: " << messages;
+        ADD_FAILURE() << "no window captioned ミルタフ on " << display_.name
+                      << "; the games said: " << messages << "; the display: "
+                      << X("xdpyinfo | head -3");
         return "";
     }
 

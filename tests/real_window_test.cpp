@@ -50,6 +50,10 @@ struct ModeCase {
     const char* file;
 };
 
+void PrintTo(const ModeCase& mode, std::ostream* out) {
+    *out << mode.name;
+}
+
 class RealGameTest : public RealWindowTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {

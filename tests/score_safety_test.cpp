@@ -158,6 +158,10 @@ struct CloseCase {
     bool scored;  // the game had been scored and saved before the close
 };
 
+void PrintTo(const CloseCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
 class CloseInEverySceneTest : public GameTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseInEverySceneTest, EndsWithZeroAndChangesNoFileUnlessScored) {
