@@ -11,35 +11,6 @@
 
 namespace {
 
-bool Drawn(const PresentedFrame& frame, const char* name) {
-    for (const DrawCall& call : frame.draws) {
-        if (call.kind == DrawCall::Image && ImagePath(call.image).find(name) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The lowest-numbered tile on the frame, as the point to click.
-bool NextTile(const PresentedFrame& frame, MouseState& at) {
-    int best = 10;
-    for (const DrawCall& call : frame.draws) {
-        if (call.kind != DrawCall::Image)
-            continue;
-        std::string path = ImagePath(call.image);
-        size_t slash = path.rfind('/');
-        if (slash == std::string::npos || path.size() != slash + 7 || path.substr(slash + 3) != ".jpg")
-            continue;
-        char size = path[slash + 1], digit = path[slash + 2];
-        if ((size != 'b' && size != 's') || digit < '1' || digit > '5' || digit - '0' >= best)
-            continue;
-        best = digit - '0';
-        int half = size == 'b' ? 32 : 16;
-        at.x = call.x + half;
-        at.y = call.y + half;
-    }
-    return best < 10;
-}
-
 struct Player {
     int step = 0;          // how far through the visit of the screens
     int waitedFrames = 0;  // frames spent looking at a screen
@@ -51,9 +22,9 @@ struct Player {
         if (frames.empty() || frame % 2 == 1)
             return MouseState{0, decided.x, decided.y};
         const PresentedFrame& last = frames.back();
-        bool title = Drawn(last, "ノーマルモード");
-        bool results = Drawn(last, "リトライ");
-        bool ranking = !results && Drawn(last, "タイトルへ");
+        bool title = DrawsPicture(last, "ノーマルモード");
+        bool results = DrawsPicture(last, "リトライ");
+        bool ranking = !results && DrawsPicture(last, "タイトルへ");
         MouseState press{1, -100, -100};
         auto click = [&](int x, int y) {
             press.x = x;
@@ -72,7 +43,7 @@ struct Player {
             case 3:
                 if (results && waitedFrames > 120)
                     return click(kResultsToTitleX, kResultsToTitleY);
-                if (NextTile(last, press))
+                if (NextTileToClick(last, press))
                     return press;
                 if (!results)
                     waitedFrames = 0;

@@ -25,9 +25,10 @@ protected:
         return ReadText(work_ + "/n.dat") + ReadText(work_ + "/h.dat") + ReadText(work_ + "/k.dat");
     }
 
-    // Starts a normal game and checks that the countdown and then play run;
-    // ends the program with SIGTERM and returns its exit code.
-    int PlayForAWhile(pid_t game) {
+    // Starts a normal game and checks that the countdown (its digits are
+    // text) and then play run; ends the program with SIGTERM and returns its
+    // exit code.
+    int PlayForAWhile(pid_t game, bool textShown = true) {
         std::string window = FindWindow();
         if (window.empty())
             return -1;
@@ -36,7 +37,9 @@ protected:
             window, [](const Screenshot& s) { return s.At(350, 175).r > 180; }, 15);
         EXPECT_GT(title.width, 0) << "the title's buttons never appeared";
         ClickAt(window, kNormalButtonX, kNormalButtonY);
-        EXPECT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 10))) << "no countdown";
+        if (textShown) {
+            EXPECT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 10))) << "no countdown";
+        }
         int x = 0, y = 0;
         Screenshot play = WaitFor(
             window, [&](const Screenshot& s) { return FindNextTile(s, x, y); }, 10);
@@ -69,7 +72,7 @@ TEST_F(EnvironmentTest, MissingFontLeavesTextInvisibleAndPlaysOn) {
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << root_
                           << "/no-fonts</dir><cachedir>" << root_ << "/cache</cachedir></fontconfig>\n";
     pid_t game = StartGame("", {}, {{"FONTCONFIG_FILE", config}});
-    EXPECT_EQ(PlayForAWhile(game), 0);
+    EXPECT_EQ(PlayForAWhile(game, false), 0);
 }
 
 TEST_F(EnvironmentTest, NoDisplayEndsWithMinusOneAndSaysWhy) {

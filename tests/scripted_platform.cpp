@@ -18,7 +18,7 @@ int gTint[3] = {255, 255, 255};
 PresentedFrame gBackBuffer;
 
 int CurrentFrame() {
-    return static_cast<int>(gRec.frames.size());
+    return gRec.framesPresented;
 }
 
 bool Missing(const char* path) {
@@ -131,7 +131,10 @@ int SelectDrawTarget(int target) {
 int PresentFrame() {
     if (!gRunning || gClosed)
         return -1;
+    if (gScript.keepOnlyLastFrame)
+        gRec.frames.clear();
     gRec.frames.push_back(gBackBuffer);
+    gRec.framesPresented += 1;
     if (CurrentFrame() > gScript.frameLimit) {
         gRec.ranOutOfFrames = true;
         gClosed = true;
@@ -160,7 +163,7 @@ unsigned int MakeColor(int red, int green, int blue) {
 }
 
 int LoadImageFile(const char* path, int) {
-    if (path != nullptr)
+    if (path != nullptr && !gScript.keepOnlyLastFrame)
         gRec.imageLoads.push_back(path);
     if (!gRunning || Missing(path))
         return -1;
@@ -226,7 +229,9 @@ int LoadSoundFile(const char* path, int, int) {
 int PlaySoundHandle(int sound, int, int) {
     if (!gRunning || sound < 0 || sound >= static_cast<int>(gRec.soundPaths.size()))
         return -1;
-    gRec.sounds.push_back(SoundStart{CurrentFrame(), sound});
+    gRec.soundStarts += 1;
+    if (!gScript.keepOnlyLastFrame)
+        gRec.sounds.push_back(SoundStart{CurrentFrame(), sound});
     return 0;
 }
 
@@ -249,7 +254,8 @@ int RandomUpTo(int n) {
     } else {
         value = MapRandomUpTo(NextMersenneTwister(gTwister), n);
     }
-    gRec.randoms.push_back(RandomDraw{n, value});
+    if (!gScript.keepOnlyLastFrame)
+        gRec.randoms.push_back(RandomDraw{n, value});
     return value;
 }
 
@@ -262,4 +268,33 @@ int EndPlatform() {
     gRec.endPlatformCalls += 1;
     gRunning = false;
     return 0;
+}
+
+bool DrawsPicture(const PresentedFrame& frame, const char* name) {
+    for (const DrawCall& call : frame.draws) {
+        if (call.kind == DrawCall::Image && ImagePath(call.image).find(name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool NextTileToClick(const PresentedFrame& frame, MouseState& at) {
+    int best = 10;
+    for (const DrawCall& call : frame.draws) {
+        if (call.kind != DrawCall::Image || call.x < 0 || call.y < 0)
+            continue;
+        // Tiles are "b1.jpg" to "b5.jpg" (64 pixels) and "s1.jpg" to "s5.jpg" (32).
+        std::string path = ImagePath(call.image);
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos || path.size() != slash + 7 || path.substr(slash + 3) != ".jpg")
+            continue;
+        char size = path[slash + 1], digit = path[slash + 2];
+        if ((size != 'b' && size != 's') || digit < '1' || digit > '5' || digit - '0' >= best)
+            continue;
+        best = digit - '0';
+        int half = size == 'b' ? 32 : 16;
+        at.x = call.x + half;
+        at.y = call.y + half;
+    }
+    return best < 10;
 }

@@ -27,6 +27,9 @@ struct Script {
     std::set<std::string> missingFiles;  // pictures and sounds that fail to load
     LocalDate date{2026, 12, 15, 20, 30, 0};
     int frameLimit = 100000;  // a runaway game is closed here
+    // For long runs: only the last frame is kept, and sound starts and random
+    // draws are counted rather than listed, so the recording stays small.
+    bool keepOnlyLastFrame = false;
 };
 
 struct DrawCall {
@@ -60,6 +63,8 @@ struct FontMade {
 
 struct Recording {
     std::vector<PresentedFrame> frames;
+    int framesPresented = 0;
+    int soundStarts = 0;
     std::vector<SoundStart> sounds;
     std::vector<RandomDraw> randoms;
     std::vector<std::string> imagePaths;  // by handle
@@ -81,3 +86,7 @@ std::string SoundPath(int handle);
 std::vector<std::string> SoundsStartedOn(int frame);
 int CountSoundStarts(const std::string& path);
 bool FrameIsBlank(int frame);
+// Whether the frame draws a picture whose path contains `name`.
+bool DrawsPicture(const PresentedFrame& frame, const char* name);
+// The centre of the lowest-numbered tile on the field (hit tiles wait off it).
+bool NextTileToClick(const PresentedFrame& frame, MouseState& at);

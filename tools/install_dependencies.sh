@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages the game needs to build and run ("game"), and
-# those the tests ("test") or the benchmarks ("bench") need besides. Installs
-# only what is missing.
+# those the tests ("test"), the benchmarks ("bench") or the fuzzer ("fuzz")
+# need besides. Installs only what is missing.
 set -euo pipefail
 
 game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -10,13 +10,15 @@ game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev li
 test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
                strace)
 bench_packages=(xvfb x11-xkb-utils xkb-data libx11-dev libxtst-dev valgrind)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${game_packages[@]}")
 case "${1:-game}" in
     game) ;;
     test) packages+=("${test_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
-    *) echo "install_dependencies: unknown set '$1' (game, test or bench)" >&2; exit 2 ;;
+    fuzz) packages+=("${fuzz_packages[@]}") ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test, bench or fuzz)" >&2; exit 2 ;;
 esac
 
 missing=()

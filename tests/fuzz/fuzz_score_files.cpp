@@ -48,9 +48,14 @@ struct Input {
 
 }  // namespace
 
+// In memory where possible: every run saves a file and syncs it.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/mirutafu-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0)
+    char inMemory[] = "/dev/shm/mirutafu-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/mirutafu-fuzz-XXXXXX";
+    char* directory = mkdtemp(inMemory);
+    if (directory == nullptr)
+        directory = mkdtemp(onDisk);
+    if (directory == nullptr || chdir(directory) != 0)
         std::abort();
     return 0;
 }
