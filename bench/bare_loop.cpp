@@ -31,12 +31,12 @@ int main() {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
     SDL_Renderer* renderer =
-        window == nullptr ? nullptr
-                          : SDL_CreateRenderer(window, -1,
-                                               SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        window == nullptr
+            ? nullptr
+            : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
         return 1;

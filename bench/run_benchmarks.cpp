@@ -47,8 +47,8 @@ void SleepMs(int ms) {
     nanosleep(&pause, nullptr);
 }
 
-pid_t gRunning = -1;         // the program under measurement, if any
-VirtualDisplay gDisplay;     // the private X server
+pid_t gRunning = -1;      // the program under measurement, if any
+VirtualDisplay gDisplay;  // the private X server
 
 [[noreturn]] void Die(const std::string& why) {
     std::fprintf(stderr, "run_benchmarks: %s\n", why.c_str());
@@ -102,7 +102,8 @@ void MakeWorkDirectory() {
             Die("cannot link the assets");
     }
     for (const char* name : {"n.dat", "h.dat", "k.dat"}) {
-        std::ofstream(gBench.work + "/" + name, std::ios::binary).write(std::string(48, '\0').data(), 48);
+        std::ofstream(gBench.work + "/" + name, std::ios::binary)
+            .write(std::string(48, '\0').data(), 48);
     }
 }
 
@@ -189,7 +190,8 @@ void FindWindow(Run& run) {
         }
         SleepMs(10);
     }
-    Die(run.name + ": no window appeared (window " + std::to_string(run.shared->window.load()) + ")");
+    Die(run.name + ": no window appeared (window " + std::to_string(run.shared->window.load()) +
+        ")");
 }
 
 Screenshot Shoot(const Run& run) {
@@ -301,7 +303,9 @@ struct CpuUse {
             presented += run.frames[i].presented != 0;
     }
     double MsPer1000() const {
-        return frames == 0 ? 0 : static_cast<double>(cpuNs) / 1e6 * 1000.0 / static_cast<double>(frames);
+        return frames == 0
+                   ? 0
+                   : static_cast<double>(cpuNs) / 1e6 * 1000.0 / static_cast<double>(frames);
     }
 };
 
@@ -482,6 +486,64 @@ void MeasureStartups(BareFigures& bare, GameFigures& game) {
     }
 }
 
+// ---- The long run ----
+
+// The real program left on the title screen for half of `minutes`, then
+// playing game after game (retry) for the other half; resident memory is
+// sampled every ten seconds.
+void Soak(int minutes) {
+    Run run = Start(GAME_BINARY, "the game");
+    FindWindow(run);
+    WaitScreen(run, IsTitle, "title");
+    std::printf(
+        "| Minute | Where | Resident memory | Peak resident memory |\n|---:|---|---:|---:|\n");
+    int64_t start = NowNs();
+    int64_t half = static_cast<int64_t>(minutes) * 30000 * kMs;
+    int64_t nextSample = start;
+    long firstKb = 0, lastKb = 0, firstPeakKb = 0, lastPeakKb = 0;
+    int games = 0;
+    auto sample = [&](const char* where) {
+        if (NowNs() < nextSample)
+            return;
+        Memory memory = MemoryOf(run);
+        if (firstKb == 0) {
+            firstKb = memory.residentKb;
+            firstPeakKb = memory.peakKb;
+        }
+        lastKb = memory.residentKb;
+        lastPeakKb = memory.peakKb;
+        std::printf("| %.1f | %s | %.1f MiB | %.1f MiB |\n",
+                    static_cast<double>(NowNs() - start) / 60e9, where,
+                    static_cast<double>(memory.residentKb) / 1024.0,
+                    static_cast<double>(memory.peakKb) / 1024.0);
+        std::fflush(stdout);
+        nextSample += 10000 * kMs;
+    };
+    while (NowNs() - start < half) {
+        Sync(run);
+        sample("title");
+        SleepMs(200);
+    }
+    GameFigures game;
+    size_t clicked = ClickButton(run, kNormalButtonX, kNormalButtonY);
+    for (;;) {
+        PlayAGame(run, clicked, game, "play, normal");
+        games += 1;
+        sample("results");
+        if (NowNs() - start >= 2 * half)
+            break;
+        clicked = ClickButton(run, kRetryButtonX, kRetryButtonY);
+    }
+    nextSample = 0;
+    sample("end");
+    Stop(run);
+    std::printf(
+        "\n%d games played; resident memory %+.2f MiB from the first sample to the last, "
+        "peak %+.2f MiB\n",
+        games, static_cast<double>(lastKb - firstKb) / 1024.0,
+        static_cast<double>(lastPeakKb - firstPeakKb) / 1024.0);
+}
+
 // ---- Instructions per frame, from callgrind ----
 
 struct StepCost {
@@ -576,12 +638,13 @@ void PrintTable(const BareFigures& bare, const GameFigures& game,
             continue;
         const CpuUse& floor = row.playing ? bare.busyCpu : bare.cpu;
         double ms = found->second.MsPer1000();
-        std::printf("| CPU per 1000 frames, %s (%lld frames, %lld presented) | %s ms | %s ms%s | %s "
-                    "| ≤ 1.3× |\n",
-                    row.scene, static_cast<long long>(found->second.frames),
-                    static_cast<long long>(found->second.presented), Fixed(ms, 1).c_str(),
-                    Fixed(floor.MsPer1000(), 1).c_str(), row.playing ? " (clicked)" : "",
-                    Ratio(ms, floor.MsPer1000()).c_str());
+        std::printf(
+            "| CPU per 1000 frames, %s (%lld frames, %lld presented) | %s ms | %s ms%s | %s "
+            "| ≤ 1.3× |\n",
+            row.scene, static_cast<long long>(found->second.frames),
+            static_cast<long long>(found->second.presented), Fixed(ms, 1).c_str(),
+            Fixed(floor.MsPer1000(), 1).c_str(), row.playing ? " (clicked)" : "",
+            Ratio(ms, floor.MsPer1000()).c_str());
     }
     double gameStart = Median(game.startupMs), bareStart = Median(bare.startupMs);
     std::printf("| Start to first title frame (median of %d) | %s ms | %s ms | %s | ≤ 2× |\n",
@@ -602,30 +665,36 @@ void PrintTable(const BareFigures& bare, const GameFigures& game,
                 mib(game.afterTenGames.residentKb).c_str(),
                 mib(game.afterTenGames.residentKb - game.afterOneGame.residentKb).c_str());
     auto pacing = [&](const char* where, const Pacing& g) {
-        std::printf("| Frame interval, %s: median / p99 / longest | %s / %s / %s ms | %s / %s / %s "
-                    "ms | – | p99 and longest < %s ms |\n",
-                    where, Fixed(g.medianMs, 2).c_str(), Fixed(g.p99Ms, 2).c_str(),
-                    Fixed(g.longestMs, 2).c_str(), Fixed(bare.pacing.medianMs, 2).c_str(),
-                    Fixed(bare.pacing.p99Ms, 2).c_str(), Fixed(bare.pacing.longestMs, 2).c_str(),
-                    Fixed(1.5 * static_cast<double>(gRefreshNs) / 1e6, 1).c_str());
-        std::printf("| Refreshes missed / frames over one refresh of work, %s (of 1000) | %d / %d "
-                    "| %d / %d | – | 0 / 0 |\n",
-                    where, g.missedRefreshes, g.longFrames, bare.pacing.missedRefreshes,
-                    bare.pacing.longFrames);
+        std::printf(
+            "| Frame interval, %s: median / p99 / longest | %s / %s / %s ms | %s / %s / %s "
+            "ms | – | p99 and longest < %s ms |\n",
+            where, Fixed(g.medianMs, 2).c_str(), Fixed(g.p99Ms, 2).c_str(),
+            Fixed(g.longestMs, 2).c_str(), Fixed(bare.pacing.medianMs, 2).c_str(),
+            Fixed(bare.pacing.p99Ms, 2).c_str(), Fixed(bare.pacing.longestMs, 2).c_str(),
+            Fixed(1.5 * static_cast<double>(gRefreshNs) / 1e6, 1).c_str());
+        std::printf(
+            "| Refreshes missed / frames over one refresh of work, %s (of 1000) | %d / %d "
+            "| %d / %d | – | 0 / 0 |\n",
+            where, g.missedRefreshes, g.longFrames, bare.pacing.missedRefreshes,
+            bare.pacing.longFrames);
     };
     pacing("title (idle)", game.idlePacing);
     pacing("normal play (clicking)", game.playPacing);
     double gameLatency = Median(game.latency.ms), bareLatency = Median(bare.latency.ms);
-    std::printf("| Click to presented frame, median / longest (%zu and %zu clicks; %d at the end of play unread) | %s / %s ms | "
-                "%s / %s ms | %s | next frame |\n",
-                game.latency.ms.size(), bare.latency.ms.size(), game.latency.unseen, Fixed(gameLatency, 1).c_str(),
-                Fixed(*std::max_element(game.latency.ms.begin(), game.latency.ms.end()), 1).c_str(),
-                Fixed(bareLatency, 1).c_str(),
-                Fixed(*std::max_element(bare.latency.ms.begin(), bare.latency.ms.end()), 1).c_str(),
-                Ratio(gameLatency, bareLatency).c_str());
+    std::printf(
+        "| Click to presented frame, median / longest (%zu and %zu clicks; %d at the end of play "
+        "unread) | %s / %s ms | "
+        "%s / %s ms | %s | next frame |\n",
+        game.latency.ms.size(), bare.latency.ms.size(), game.latency.unseen,
+        Fixed(gameLatency, 1).c_str(),
+        Fixed(*std::max_element(game.latency.ms.begin(), game.latency.ms.end()), 1).c_str(),
+        Fixed(bareLatency, 1).c_str(),
+        Fixed(*std::max_element(bare.latency.ms.begin(), bare.latency.ms.end()), 1).c_str(),
+        Ratio(gameLatency, bareLatency).c_str());
 
-    std::printf("\n| Frame step (scripted platform, callgrind) | Frames | Instructions per frame |\n"
-                "|---|---:|---:|\n");
+    std::printf(
+        "\n| Frame step (scripted platform, callgrind) | Frames | Instructions per frame |\n"
+        "|---|---:|---:|\n");
     for (const auto& [name, cost] : steps) {
         std::printf("| %s) | %lld | %lld |\n", name.c_str(), static_cast<long long>(cost.calls),
                     static_cast<long long>(cost.calls ? cost.instructions / cost.calls : 0));
@@ -634,8 +703,15 @@ void PrintTable(const BareFigures& bare, const GameFigures& game,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
+    int soakMinutes = 0;
+    if (argc == 3 && std::strcmp(argv[1], "--soak") == 0)
+        soakMinutes = std::atoi(argv[2]);
+    if (argc != 1 && soakMinutes <= 0) {
+        std::fprintf(stderr, "usage: run_benchmarks [--soak MINUTES]\n");
+        return 2;
+    }
     MakeWorkDirectory();
     if (!StartVirtualDisplay(gDisplay))
         Die("Xvfb did not start");
@@ -643,6 +719,11 @@ int main() {
     if (gBench.x == nullptr)
         Die("cannot open the virtual display");
     XSetErrorHandler(IgnoreXErrors);
+    if (soakMinutes > 0) {
+        Soak(soakMinutes);
+        StopVirtualDisplay(gDisplay);
+        return 0;
+    }
 
     BareFigures bare;
     GameFigures game;

@@ -58,8 +58,9 @@ TEST_F(EnvironmentTest, NoSoundDevicePlaysSilently) {
 
 TEST_F(EnvironmentTest, MissingPicturesAndSoundsAreInvisibleAndSilent) {
     CopyAssets();
-    for (const char* gone : {"画像/ミルタフ/ノーマルモード.jpg", "画像/ミルタフ/b3.jpg",
-                             "画像/ミルタフ/s3.jpg", "音源/ミルタフ/選択音.ogg", "音源/ミルタフ/カウント.ogg"}) {
+    for (const char* gone :
+         {"画像/ミルタフ/ノーマルモード.jpg", "画像/ミルタフ/b3.jpg", "画像/ミルタフ/s3.jpg",
+          "音源/ミルタフ/選択音.ogg", "音源/ミルタフ/カウント.ogg"}) {
         std::string path = work_ + "/" + gone;
         unlink(path.c_str());
     }
@@ -70,7 +71,8 @@ TEST_F(EnvironmentTest, MissingPicturesAndSoundsAreInvisibleAndSilent) {
 TEST_F(EnvironmentTest, MissingFontLeavesTextInvisibleAndPlaysOn) {
     std::string config = root_ + "/fonts.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << root_
-                          << "/no-fonts</dir><cachedir>" << root_ << "/cache</cachedir></fontconfig>\n";
+                          << "/no-fonts</dir><cachedir>" << root_
+                          << "/cache</cachedir></fontconfig>\n";
     pid_t game = StartGame("", {}, {{"FONTCONFIG_FILE", config}});
     EXPECT_EQ(PlayForAWhile(game, false), 0);
 }
@@ -93,9 +95,9 @@ TEST_F(EnvironmentTest, SecondCopyTouchesNoFile) {
     std::string before = ScoreBytes();
     ino_t inode = Inode("n.dat");
     std::string listing = Output("ls -A " + Quote(work_));
-    pid_t second = StartGame(root_ + "/second.err", {"strace", "-f", "-qq", "-o",
-                                                     root_ + "/second.trace", "-e",
-                                                     "trace=open,openat,creat"});
+    pid_t second = StartGame(
+        root_ + "/second.err",
+        {"strace", "-f", "-qq", "-o", root_ + "/second.trace", "-e", "trace=open,openat,creat"});
     EXPECT_EQ(WaitExit(second, 20), 255);
     std::string opened = ReadText(root_ + "/second.trace");
     for (const char* name : {"n.dat", "h.dat", "k.dat"})

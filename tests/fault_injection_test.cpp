@@ -41,26 +41,18 @@ protected:
         return files;
     }
 
-    std::string Listing() {
-        return Output("ls -A " + Quote(work_));
-    }
+    std::string Listing() { return Output("ls -A " + Quote(work_)); }
 
     // strace injecting `fault` into the calls on its file. The file is named
     // as the program names it (for calls taking a path) and by its full path
     // (for calls taking a descriptor, which strace resolves to a full path).
     std::vector<std::string> Tracer(const Fault& fault) const {
-        return {"strace",
-                "-qq",
-                "-o",
-                "/dev/null",
-                "-P",
-                fault.file,
-                "-P",
-                work_ + "/" + fault.file,
-                "-e",
-                std::string("trace=") + fault.calls,
-                "-e",
-                std::string("inject=") + fault.calls + ":error=" + fault.error};
+        return {"strace", "-qq",
+                "-o",     "/dev/null",
+                "-P",     fault.file,
+                "-P",     work_ + "/" + fault.file,
+                "-e",     std::string("trace=") + fault.calls,
+                "-e",     std::string("inject=") + fault.calls + ":error=" + fault.error};
     }
 
     void ExpectUntouched(const std::vector<FileState>& before, const std::string& listing) {
@@ -90,19 +82,18 @@ TEST_P(StartupFaultTest, NamesTheFileAndTheErrorAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupFaultTest,
-    ::testing::Values(
-        Fault{"open_n", "openat", "EACCES", "n.dat",
-              "ミルタフ: cannot open score file n.dat: Permission denied"},
-        Fault{"open_h", "openat", "ENOENT", "h.dat",
-              "ミルタフ: cannot open score file h.dat: No such file or directory"},
-        Fault{"open_k", "openat", "EMFILE", "k.dat",
-              "ミルタフ: cannot open score file k.dat: Too many open files"},
-        Fault{"read_n", "read", "EIO", "n.dat",
-              "ミルタフ: cannot read score file n.dat: Input/output error"},
-        Fault{"read_h", "read", "EISDIR", "h.dat",
-              "ミルタフ: cannot read score file h.dat: Is a directory"},
-        Fault{"read_k", "read", "EIO", "k.dat",
-              "ミルタフ: cannot read score file k.dat: Input/output error"}),
+    ::testing::Values(Fault{"open_n", "openat", "EACCES", "n.dat",
+                            "ミルタフ: cannot open score file n.dat: Permission denied"},
+                      Fault{"open_h", "openat", "ENOENT", "h.dat",
+                            "ミルタフ: cannot open score file h.dat: No such file or directory"},
+                      Fault{"open_k", "openat", "EMFILE", "k.dat",
+                            "ミルタフ: cannot open score file k.dat: Too many open files"},
+                      Fault{"read_n", "read", "EIO", "n.dat",
+                            "ミルタフ: cannot read score file n.dat: Input/output error"},
+                      Fault{"read_h", "read", "EISDIR", "h.dat",
+                            "ミルタフ: cannot read score file h.dat: Is a directory"},
+                      Fault{"read_k", "read", "EIO", "k.dat",
+                            "ミルタフ: cannot read score file k.dat: Input/output error"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 class SaveFaultTest : public FaultTest {};
@@ -128,19 +119,18 @@ TEST_P(SaveFaultTest, NamesTheFileKeepsTheOldTableAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, SaveFaultTest,
-    ::testing::Values(
-        Fault{"open_denied", "openat", "EACCES", "n.dat.tmp",
-              "ミルタフ: cannot save score file n.dat: Permission denied"},
-        Fault{"directory_read_only", "openat", "EROFS", "n.dat.tmp",
-              "ミルタフ: cannot save score file n.dat: Read-only file system"},
-        Fault{"write_no_space", "write", "ENOSPC", "n.dat.tmp",
-              "ミルタフ: cannot save score file n.dat: No space left on device"},
-        Fault{"write_io_error", "write", "EIO", "n.dat.tmp",
-              "ミルタフ: cannot save score file n.dat: Input/output error"},
-        Fault{"fsync_io_error", "fsync", "EIO", "n.dat.tmp",
-              "ミルタフ: cannot save score file n.dat: Input/output error"},
-        Fault{"rename_io_error", "rename,renameat,renameat2", "EIO", "n.dat.tmp",
-              "ミルタフ: cannot save score file n.dat: Input/output error"}),
+    ::testing::Values(Fault{"open_denied", "openat", "EACCES", "n.dat.tmp",
+                            "ミルタフ: cannot save score file n.dat: Permission denied"},
+                      Fault{"directory_read_only", "openat", "EROFS", "n.dat.tmp",
+                            "ミルタフ: cannot save score file n.dat: Read-only file system"},
+                      Fault{"write_no_space", "write", "ENOSPC", "n.dat.tmp",
+                            "ミルタフ: cannot save score file n.dat: No space left on device"},
+                      Fault{"write_io_error", "write", "EIO", "n.dat.tmp",
+                            "ミルタフ: cannot save score file n.dat: Input/output error"},
+                      Fault{"fsync_io_error", "fsync", "EIO", "n.dat.tmp",
+                            "ミルタフ: cannot save score file n.dat: Input/output error"},
+                      Fault{"rename_io_error", "rename,renameat,renameat2", "EIO", "n.dat.tmp",
+                            "ミルタフ: cannot save score file n.dat: Input/output error"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace

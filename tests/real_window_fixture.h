@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +18,10 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <algorithm>
 #include <vector>
 
 #include "tests/screens.h"
 #include "tests/virtual_display.h"
-
 
 using Clock = std::chrono::steady_clock;
 
@@ -95,9 +94,7 @@ protected:
         return info.st_ino;
     }
 
-    void StartDisplay() {
-        ASSERT_TRUE(StartVirtualDisplay(display_)) << "Xvfb did not start";
-    }
+    void StartDisplay() { ASSERT_TRUE(StartVirtualDisplay(display_)) << "Xvfb did not start"; }
 
     std::string X(const std::string& command) {
         return Output("DISPLAY=" + display_.name + " " + command + " 2>/dev/null");
@@ -157,8 +154,8 @@ protected:
         }
         std::string messages = Output("cat " + Quote(root_) + "/*.err");
         ADD_FAILURE() << "no window captioned ミルタフ on " << display_.name
-                      << "; the games said: " << messages << "; the display: "
-                      << X("xdpyinfo | head -3");
+                      << "; the games said: " << messages
+                      << "; the display: " << X("xdpyinfo | head -3");
         return "";
     }
 
@@ -255,4 +252,3 @@ protected:
     VirtualDisplay display_;
     std::vector<pid_t> games_;
 };
-

@@ -180,16 +180,15 @@ TEST_P(CloseInEverySceneTest, EndsWithZeroAndChangesNoFileUnlessScored) {
     EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"h.dat", "k.dat", "n.dat"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, CloseInEverySceneTest,
-    ::testing::Values(CloseCase{"title", kFirstTitleFrame + 1, false},
-                      CloseCase{"setup", kModeClickFrame + 1, false},
-                      CloseCase{"countdown", kFirstCountdownFrame + 40, false},
-                      CloseCase{"play", kFirstPlayFrame + 900, false},
-                      CloseCase{"last_play_frame", kLastPlayFrame, false},
-                      CloseCase{"banner", kLastFinishFrame - 1, false},
-                      CloseCase{"results", kFirstResultsFrame + 10, true},
-                      CloseCase{"ranking", kModeClickFrame + 20, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Scenes, CloseInEverySceneTest,
+                         ::testing::Values(CloseCase{"title", kFirstTitleFrame + 1, false},
+                                           CloseCase{"setup", kModeClickFrame + 1, false},
+                                           CloseCase{"countdown", kFirstCountdownFrame + 40, false},
+                                           CloseCase{"play", kFirstPlayFrame + 900, false},
+                                           CloseCase{"last_play_frame", kLastPlayFrame, false},
+                                           CloseCase{"banner", kLastFinishFrame - 1, false},
+                                           CloseCase{"results", kFirstResultsFrame + 10, true},
+                                           CloseCase{"ranking", kModeClickFrame + 20, false}),
+                         CaseName());
 
 }  // namespace

@@ -286,7 +286,8 @@ bool NextTileToClick(const PresentedFrame& frame, MouseState& at) {
         // Tiles are "b1.jpg" to "b5.jpg" (64 pixels) and "s1.jpg" to "s5.jpg" (32).
         std::string path = ImagePath(call.image);
         size_t slash = path.rfind('/');
-        if (slash == std::string::npos || path.size() != slash + 7 || path.substr(slash + 3) != ".jpg")
+        if (slash == std::string::npos || path.size() != slash + 7 ||
+            path.substr(slash + 3) != ".jpg")
             continue;
         char size = path[slash + 1], digit = path[slash + 2];
         if ((size != 'b' && size != 's') || digit < '1' || digit > '5' || digit - '0' >= best)

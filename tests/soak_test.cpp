@@ -52,7 +52,8 @@ protected:
 
     void CheckTables(int game) {
         for (int m = 0; m < 3; ++m) {
-            ASSERT_EQ(ReadFile(kModes[m].file).size(), 48u) << kModes[m].file << " after game " << game;
+            ASSERT_EQ(ReadFile(kModes[m].file).size(), 48u)
+                << kModes[m].file << " after game " << game;
             ScoreTable saved = ReadTable(kModes[m].file);
             ScoreTable expected = Expected(positiveScores_[m]);
             for (int k = 0; k < 3; ++k) {

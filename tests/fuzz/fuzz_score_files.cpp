@@ -76,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Script script;
-    script.date = LocalDate{static_cast<int>(input.Number()), static_cast<int>(input.Number()),
-                            static_cast<int>(input.Number()), 0, 0, 0};
+    script.date = LocalDate{static_cast<int>(input.Number()),
+                            static_cast<int>(input.Number()),
+                            static_cast<int>(input.Number()),
+                            0,
+                            0,
+                            0};
     ResetScriptedPlatform(script);
     if (InitPlatform() != 0)
         std::abort();
