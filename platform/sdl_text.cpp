@@ -154,6 +154,7 @@ void StopText() {
         TTF_CloseFont(gDefaultFont);
     gDefaultFont = nullptr;
     TTF_Quit();
+    FcFini();  // frees the configuration FcInit read
 }
 
 int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {

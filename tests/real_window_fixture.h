@@ -62,6 +62,9 @@ protected:
     }
 
     void TearDown() override {
+        // What the programs said, for whoever looks into a failure.
+        if (HasFailure())
+            std::fprintf(stderr, "%s", Output("tail -n 40 " + Quote(root_) + "/*.err").c_str());
         for (pid_t pid : games_) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -105,7 +108,8 @@ protected:
     pid_t StartGame(std::string stderrPath = "", const std::vector<std::string>& prefix = {},
                     const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         if (stderrPath.empty())
-            stderrPath = root_ + "/game" + std::to_string(games_.size()) + ".err";
+            stderrPath = root_ + "/game" + std::to_string(started_) + ".err";
+        started_ += 1;
         std::vector<std::string> words = prefix;
         words.push_back(MIRUTAFU_BINARY);
         pid_t pid = fork();
@@ -114,6 +118,12 @@ protected:
                 _exit(126);
             setenv("DISPLAY", display_.name.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            // In a sanitized build: options for the program alone, and no
+            // LeakSanitizer under a tracer, where it cannot run.
+            if (const char* options = std::getenv("MIRUTAFU_GAME_ASAN_OPTIONS"))
+                setenv("ASAN_OPTIONS", options, 1);
+            if (!prefix.empty())
+                setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             for (const auto& [name, value] : environment)
                 setenv(name.c_str(), value.c_str(), 1);
             int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -251,4 +261,5 @@ protected:
     std::string root_, work_, runtime_;
     VirtualDisplay display_;
     std::vector<pid_t> games_;
+    int started_ = 0;
 };

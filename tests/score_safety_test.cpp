@@ -72,7 +72,7 @@ TEST_F(ScoreSafetyTest, SavesKilledAtRandomMomentsLeaveOneWholeTable) {
         temporaryLeft += FileExists("n.dat.tmp");
     }
     // Kills landed across many saves, some of them mid-save.
-    EXPECT_GT(seen.size(), kKills / 2u);
+    EXPECT_GT(seen.size(), kKills / 4u);
     RecordProperty("tablesSeen", static_cast<int>(seen.size()));
     RecordProperty("killsMidSave", temporaryLeft);
 

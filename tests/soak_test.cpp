@@ -171,7 +171,9 @@ TEST_F(SoakTest, ThousandsOfRandomGamesKeepEveryTableRightAndMemoryFlat) {
     RecordProperty("frames", Recorded().framesPresented);
     RecordProperty("residentKbAtTenth", static_cast<int>(residentAtTenth));
     RecordProperty("residentKbAtEnd", static_cast<int>(residentAtEnd));
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory in quarantine
     EXPECT_LT(residentAtEnd - residentAtTenth, 1024) << "memory grew by more than 1 MiB";
+#endif
 }
 
 }  // namespace

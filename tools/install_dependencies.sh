@@ -8,7 +8,7 @@ game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev li
                libsdl2-mixer-dev libfontconfig-dev fonts-ipafont-gothic)
 # Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data).
 test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
-               strace)
+               strace valgrind)
 bench_packages=(xvfb x11-xkb-utils xkb-data libx11-dev libxtst-dev valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
 

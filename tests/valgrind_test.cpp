@@ -1,0 +1,35 @@
+// The real program plays a whole game under valgrind's memcheck: no memory
+// error, and nothing definitely lost (the system libraries' own state aside:
+// tests/valgrind.supp).
+#include <string>
+
+#include "tests/real_window_fixture.h"
+
+namespace {
+
+TEST_F(RealWindowTest, AWholeGameUnderValgrindLosesNoMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitized program cannot run under valgrind";
+#endif
+    std::string log = root_ + "/valgrind.log";
+    pid_t game = StartGame(root_ + "/game.err",
+                           {"valgrind", "--leak-check=full", "--show-leak-kinds=definite",
+                            "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes",
+                            std::string("--suppressions=") + MIRUTAFU_SOURCE_DIR +
+                                "/tests/valgrind.supp",
+                            "--error-exitcode=99", "--log-file=" + log});
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 60)));
+    ClickAt(window, kNormalButtonX, kNormalButtonY);
+    ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 30)));
+    // No click: the whole game runs to the banner, the save and the results.
+    ASSERT_TRUE(IsResults(WaitFor(window, IsResults, 180)));
+    kill(game, SIGTERM);
+    int code = WaitExit(game, 120);
+    // On failure: each error's title and the first frames of its stack.
+    EXPECT_EQ(code, 0) << Output("grep -A8 -E '^==[0-9]+== [A-Z0-9]' " + Quote(log) +
+                                 " | grep -v -E 'HEAP SUMMARY|LEAK SUMMARY|in use at exit' | head -150");
+}
+
+}  // namespace
