@@ -1,6 +1,8 @@
 // Linked into the benchmark builds with -Wl,--wrap for the functions below:
-// records every frame into the file named by MIRUTAFU_PROBE. Both programs
-// sleep with clock_nanosleep once a frame, so that is where a frame ends.
+// records every frame into the file named by MIRUTAFU_PROBE. A frame's work
+// ends at its present, or where it starts to sleep when it presents nothing;
+// the next frame starts at the first look at the event queue after that
+// (both programs poll it once a frame, after waiting for the refresh).
 #include "bench/frame_probe.h"
 
 #include <SDL.h>
@@ -18,13 +20,15 @@ Uint32 __real_SDL_GetMouseState(int* x, int* y);
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags);
 int __real_clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
                            struct timespec* remain);
+int __real_SDL_PollEvent(SDL_Event* event);
 }
 
 namespace {
 
 ProbeShared* gShared = nullptr;
 bool gTried = false;
-int64_t gWakeNs = 0;
+int64_t gStartNs = 0;  // when this frame's work began
+int64_t gEndNs = 0;    // when this frame's work ended, 0 while it goes on
 int32_t gButtonsSeen = 0;
 bool gPresented = false;
 
@@ -58,6 +62,7 @@ extern "C" {
 void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
     __real_SDL_RenderPresent(renderer);
     gPresented = true;
+    gEndNs = Now(CLOCK_MONOTONIC);
 }
 
 Uint32 __wrap_SDL_GetMouseState(int* x, int* y) {
@@ -81,21 +86,28 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 fl
 
 int __wrap_clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
                            struct timespec* remain) {
+    if (gEndNs == 0)
+        gEndNs = Now(CLOCK_MONOTONIC);
+    return __real_clock_nanosleep(clock, flags, request, remain);
+}
+
+int __wrap_SDL_PollEvent(SDL_Event* event) {
     ProbeShared* shared = Shared();
-    if (shared != nullptr) {
+    if (shared != nullptr && gEndNs != 0) {
+        int64_t now = Now(CLOCK_MONOTONIC);
         uint64_t index = shared->frames.load(std::memory_order_relaxed);
         ProbeFrame& frame = shared->ring[index % kProbeRing];
-        frame.endNs = Now(CLOCK_MONOTONIC);
+        frame.wakeNs = gStartNs != 0 ? gStartNs : gEndNs;
+        frame.endNs = gEndNs;
         frame.cpuNs = Now(CLOCK_PROCESS_CPUTIME_ID);
-        frame.wakeNs = gWakeNs != 0 ? gWakeNs : frame.endNs;
         frame.buttons = gButtonsSeen;
         frame.presented = gPresented;
         gButtonsSeen = 0;
         gPresented = false;
+        gEndNs = 0;
+        gStartNs = now;
         shared->frames.store(index + 1, std::memory_order_release);
     }
-    int result = __real_clock_nanosleep(clock, flags, request, remain);
-    gWakeNs = Now(CLOCK_MONOTONIC);
-    return result;
+    return __real_SDL_PollEvent(event);
 }
 }

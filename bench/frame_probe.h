@@ -1,7 +1,6 @@
 // What the frame probe shares with the benchmark driver: a file mapped by both,
-// holding one record per frame in a ring. A frame ends where the program
-// sleeps until the next one; a frame that repeats the one on the screen is
-// counted though it presents nothing. Both the game and the bare
+// holding one record per frame in a ring. A frame that repeats the one on the
+// screen is counted though it presents nothing. Both the game and the bare
 // reference loop are linked with the same probe, so its small cost is on both
 // sides of every comparison.
 #pragma once

@@ -16,7 +16,7 @@ protected:
         for (const char* folder : {"画像", "音源"}) {
             std::string link = work_ + "/" + folder;
             ASSERT_EQ(unlink(link.c_str()), 0);
-            std::string source = std::string(MIRUTAFU_SOURCE_DIR) + "/assets/" + folder;
+            std::string source = AssetDirectory() + "/" + folder;
             ASSERT_EQ(std::system(("cp -r " + Quote(source) + " " + Quote(link)).c_str()), 0);
         }
     }

@@ -38,6 +38,17 @@ inline std::string Output(const std::string& command) {
     return out;
 }
 
+// The program and its assets: the build's, or an installed game's when
+// MIRUTAFU_PROGRAM and MIRUTAFU_ASSETS name them.
+inline std::string Program() {
+    const char* installed = std::getenv("MIRUTAFU_PROGRAM");
+    return installed != nullptr ? installed : MIRUTAFU_BINARY;
+}
+inline std::string AssetDirectory() {
+    const char* installed = std::getenv("MIRUTAFU_ASSETS");
+    return installed != nullptr ? installed : std::string(MIRUTAFU_SOURCE_DIR) + "/assets";
+}
+
 inline std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
@@ -53,7 +64,7 @@ protected:
         ASSERT_EQ(mkdir(work_.c_str(), 0755), 0);
         ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
         for (const char* folder : {"画像", "音源"}) {
-            std::string target = std::string(MIRUTAFU_SOURCE_DIR) + "/assets/" + folder;
+            std::string target = AssetDirectory() + "/" + folder;
             ASSERT_EQ(symlink(target.c_str(), (work_ + "/" + folder).c_str()), 0);
         }
         for (const char* name : {"n.dat", "h.dat", "k.dat"})
@@ -111,7 +122,7 @@ protected:
             stderrPath = root_ + "/game" + std::to_string(started_) + ".err";
         started_ += 1;
         std::vector<std::string> words = prefix;
-        words.push_back(MIRUTAFU_BINARY);
+        words.push_back(Program());
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(work_.c_str()) != 0)

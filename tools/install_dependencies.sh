@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs the Debian packages the game needs to build and run ("game"), and
-# those the tests ("test"), the benchmarks ("bench") or the fuzzer ("fuzz")
-# need besides. Installs only what is missing.
+# those the tests ("test"), the benchmarks ("bench"), the fuzzer ("fuzz") or
+# the Debian package's check ("package") need besides. Installs only what is
+# missing.
 set -euo pipefail
 
 game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
@@ -11,6 +12,8 @@ test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data 
                strace valgrind)
 bench_packages=(xvfb x11-xkb-utils xkb-data libx11-dev libxtst-dev valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
+# Building and checking the Debian package: dpkg-shlibdeps, the validators.
+package_packages=(dpkg-dev desktop-file-utils appstream xauth)
 
 packages=("${game_packages[@]}")
 case "${1:-game}" in
@@ -18,7 +21,8 @@ case "${1:-game}" in
     test) packages+=("${test_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
-    *) echo "install_dependencies: unknown set '$1' (game, test, bench or fuzz)" >&2; exit 2 ;;
+    package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz or package)" >&2; exit 2 ;;
 esac
 
 missing=()
