@@ -29,6 +29,7 @@ ProbeShared* gShared = nullptr;
 bool gTried = false;
 int64_t gStartNs = 0;  // when this frame's work began
 int64_t gEndNs = 0;    // when this frame's work ended, 0 while it goes on
+int64_t gShownNs = 0;  // when its present returned
 int32_t gButtonsSeen = 0;
 bool gPresented = false;
 
@@ -60,9 +61,10 @@ ProbeShared* Shared() {
 extern "C" {
 
 void __wrap_SDL_RenderPresent(SDL_Renderer* renderer) {
+    gEndNs = Now(CLOCK_MONOTONIC);  // the work is done; the present may wait for vsync
     __real_SDL_RenderPresent(renderer);
     gPresented = true;
-    gEndNs = Now(CLOCK_MONOTONIC);
+    gShownNs = Now(CLOCK_MONOTONIC);
 }
 
 Uint32 __wrap_SDL_GetMouseState(int* x, int* y) {
@@ -102,6 +104,7 @@ int __wrap_SDL_PollEvent(SDL_Event* event) {
         frame.cpuNs = Now(CLOCK_PROCESS_CPUTIME_ID);
         frame.buttons = gButtonsSeen;
         frame.presented = gPresented;
+        frame.shownNs = gPresented ? gShownNs : gEndNs;
         gButtonsSeen = 0;
         gPresented = false;
         gEndNs = 0;

@@ -11,9 +11,10 @@
 constexpr uint32_t kProbeRing = 16384;  // frames; the driver reads far more often than this
 
 struct ProbeFrame {
-    int64_t wakeNs;     // CLOCK_MONOTONIC when the sleep before this frame ended
-    int64_t endNs;      // CLOCK_MONOTONIC when this frame's sleep began: its work was done
-    int64_t cpuNs;      // the process's CPU time (user + system, all threads) at that moment
+    int64_t wakeNs;     // CLOCK_MONOTONIC when its work began (its first event poll)
+    int64_t endNs;      // CLOCK_MONOTONIC when its work was done (presenting, or asleep)
+    int64_t shownNs;    // CLOCK_MONOTONIC when its present returned (endNs if none)
+    int64_t cpuNs;      // the process CPU time (user + system, all threads) at the next start
     int32_t buttons;    // mouse buttons the frame's step saw held
     int32_t presented;  // whether the frame was handed to the renderer and presented
 };

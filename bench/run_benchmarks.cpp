@@ -348,7 +348,7 @@ struct Latency {
             unseen += 1;
             return;
         }
-        ms.push_back(static_cast<double>(run.frames[frame].endNs - pressedNs) / 1e6);
+        ms.push_back(static_cast<double>(run.frames[frame].shownNs - pressedNs) / 1e6);
     }
 };
 
@@ -477,11 +477,11 @@ void MeasureStartups(BareFigures& bare, GameFigures& game) {
     for (int i = 0; i < kStartupRuns; ++i) {
         Run loop = Start(BARE_BINARY, "the bare loop");
         WaitFrames(loop, 1);
-        bare.startupMs.push_back(static_cast<double>(loop.frames[0].endNs - loop.spawnNs) / 1e6);
+        bare.startupMs.push_back(static_cast<double>(loop.frames[0].shownNs - loop.spawnNs) / 1e6);
         Stop(loop);
         Run run = Start(GAME_BINARY, "the game");
         WaitFrames(run, 3);
-        game.startupMs.push_back(static_cast<double>(run.frames[2].endNs - run.spawnNs) / 1e6);
+        game.startupMs.push_back(static_cast<double>(run.frames[2].shownNs - run.spawnNs) / 1e6);
         Stop(run);
     }
 }

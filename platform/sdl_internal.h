@@ -21,7 +21,9 @@ struct SdlPlatform {
     // Pacing: one frame per display refresh, by our own clock where the
     // driver's vsync does not wait.
     bool rendererHasVsync = false;
-    int64_t framePeriodNs = 0;
+    int64_t framePeriodNs = 0;  // from the display's reported rate (60 Hz if none)
+    int64_t refreshNs = 0;      // the period vsync is seen to keep, once it waits
+    int64_t lastVblankNs = 0;   // when vsync last let a present through
     int64_t nextFrameNs = 0;
     int64_t averagePresentNs = 0;
 

@@ -1,6 +1,7 @@
 // Sounds: Ogg Vorbis chunks on a short mixing buffer, each sound with its own
 // channels used in turn.
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -31,12 +32,22 @@ bool OpenAudio() {
     return false;
 }
 
+// Without /dev/snd no driver that opens the hardware can work, and probing
+// them (ALSA above all) takes a tenth of a second at every start. Sound
+// servers are still tried; the dummy driver is the last resort. A driver the
+// user asked for (SDL_AUDIODRIVER) is left alone.
+void SkipHardwareDriversWithoutSoundCards() {
+    if (SDL_getenv("SDL_AUDIODRIVER") == nullptr && access("/dev/snd", F_OK) != 0)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,dummy");
+}
+
 }  // namespace
 
 void StartSound() {
     // ALSA reports a missing sound card on stderr itself; a game without sound
     // plays on silently, so that noise is kept off the terminal.
     QuietStderr quiet;
+    SkipHardwareDriversWithoutSoundCards();
     Mix_Init(MIX_INIT_OGG);
     gAudioOpen = OpenAudio();
     if (!gAudioOpen) {

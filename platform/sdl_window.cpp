@@ -44,6 +44,8 @@ void SetFramePeriod() {
     if (refresh <= 0)
         refresh = 60;  // Xvfb and some drivers report none
     gSdl.framePeriodNs = 1000000000LL / refresh;
+    gSdl.refreshNs = gSdl.framePeriodNs;
+    gSdl.lastVblankNs = 0;
     gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
 }
 
@@ -57,21 +59,30 @@ void SleepUntil(int64_t deadlineNs) {
 
 // Sleeps to the next frame's start unless the driver's vsync already waited.
 // The deadline advances by whole periods, so the average rate is exact. A
-// frame that repeated the one shown presented nothing, so it always sleeps.
+// frame that repeated the one shown presented nothing, so it always sleeps,
+// to the refresh after the last one that vsync waited for: the display's own
+// period is learnt from those waits, as some report a nominal rate only.
 void PaceFrame(bool presented, int64_t presentNs) {
     if (presented)
         gSdl.averagePresentNs += (presentNs - gSdl.averagePresentNs) / 8;
     bool vsyncWaits = gSdl.rendererHasVsync && gSdl.averagePresentNs > gSdl.framePeriodNs / 4;
     int64_t now = MonotonicNs();
     if (vsyncWaits && presented) {
-        gSdl.nextFrameNs = now + gSdl.framePeriodNs;
+        if (gSdl.lastVblankNs != 0) {
+            int64_t gap = now - gSdl.lastVblankNs;
+            int64_t refreshes = (gap + gSdl.refreshNs / 2) / gSdl.refreshNs;
+            if (refreshes >= 1 && refreshes <= 4)
+                gSdl.refreshNs += (gap / refreshes - gSdl.refreshNs) / 16;
+        }
+        gSdl.lastVblankNs = now;
+        gSdl.nextFrameNs = now + gSdl.refreshNs;
         return;
     }
     SleepUntil(gSdl.nextFrameNs);  // at once if the deadline has passed
-    gSdl.nextFrameNs += gSdl.framePeriodNs;
+    gSdl.nextFrameNs += gSdl.refreshNs;
     // After a long stall start afresh rather than rushing frames to catch up.
     if (MonotonicNs() > gSdl.nextFrameNs)
-        gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+        gSdl.nextFrameNs = MonotonicNs() + gSdl.refreshNs;
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -257,7 +268,8 @@ int PumpMessages() {
         waited = true;
     }
     if (waited) {
-        gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
+        gSdl.nextFrameNs = MonotonicNs() + gSdl.refreshNs;
+        gSdl.lastVblankNs = 0;
         RedrawNextFrame();
     }
     return gSdl.closed ? -1 : 0;

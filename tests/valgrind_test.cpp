@@ -12,12 +12,12 @@ TEST_F(RealWindowTest, AWholeGameUnderValgrindLosesNoMemory) {
     GTEST_SKIP() << "a sanitized program cannot run under valgrind";
 #endif
     std::string log = root_ + "/valgrind.log";
-    pid_t game = StartGame(root_ + "/game.err",
-                           {"valgrind", "--leak-check=full", "--show-leak-kinds=definite",
-                            "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes",
-                            std::string("--suppressions=") + MIRUTAFU_SOURCE_DIR +
-                                "/tests/valgrind.supp",
-                            "--error-exitcode=99", "--log-file=" + log});
+    pid_t game =
+        StartGame(root_ + "/game.err",
+                  {"valgrind", "--leak-check=full", "--show-leak-kinds=definite",
+                   "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes",
+                   std::string("--suppressions=") + MIRUTAFU_SOURCE_DIR + "/tests/valgrind.supp",
+                   "--error-exitcode=99", "--log-file=" + log});
     std::string window = FindWindow();
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 60)));
@@ -28,8 +28,9 @@ TEST_F(RealWindowTest, AWholeGameUnderValgrindLosesNoMemory) {
     kill(game, SIGTERM);
     int code = WaitExit(game, 120);
     // On failure: each error's title and the first frames of its stack.
-    EXPECT_EQ(code, 0) << Output("grep -A8 -E '^==[0-9]+== [A-Z0-9]' " + Quote(log) +
-                                 " | grep -v -E 'HEAP SUMMARY|LEAK SUMMARY|in use at exit' | head -150");
+    EXPECT_EQ(code, 0) << Output(
+        "grep -A8 -E '^==[0-9]+== [A-Z0-9]' " + Quote(log) +
+        " | grep -v -E 'HEAP SUMMARY|LEAK SUMMARY|in use at exit' | head -150");
 }
 
 }  // namespace
