@@ -186,6 +186,13 @@ void FindWindow(Run& run) {
         if (window != 0 && XGetWindowAttributes(gBench.x, window, &attributes) &&
             attributes.map_state == IsViewable) {
             run.window = window;
+            // Off every button: a pointer left over one tints it.
+            int rootX = 0, rootY = 0;
+            Window child;
+            XTranslateCoordinates(gBench.x, window, DefaultRootWindow(gBench.x), 5, 475, &rootX,
+                                  &rootY, &child);
+            XTestFakeMotionEvent(gBench.x, -1, rootX, rootY, CurrentTime);
+            XSync(gBench.x, False);
             return;
         }
         SleepMs(10);
@@ -218,14 +225,21 @@ Screenshot Shoot(const Run& run) {
 template <typename Ready>
 void WaitScreen(Run& run, Ready ready, const char* what) {
     int64_t until = NowNs() + 20000 * kMs;
+    Screenshot shot;
     while (NowNs() < until) {
         Sync(run);
-        Screenshot shot = Shoot(run);
+        shot = Shoot(run);
         if (shot.width > 0 && ready(shot))
             return;
         SleepMs(20);
     }
-    Die(run.name + ": the " + what + " screen did not appear");
+    // Kept for whoever looks into it.
+    std::string path = "/tmp/run_benchmarks-" + std::string(what) + ".ppm";
+    std::ofstream out(path, std::ios::binary);
+    out << "P6 " << shot.width << " " << shot.height << " 255\n";
+    out.write(reinterpret_cast<const char*>(shot.pixels.data()),
+              static_cast<std::streamsize>(shot.pixels.size()));
+    Die(run.name + ": the " + what + " screen did not appear (last seen in " + path + ")");
 }
 
 void MoveTo(const Run& run, int x, int y) {
