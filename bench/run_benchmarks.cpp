@@ -419,7 +419,10 @@ struct GameFigures {
 // Plays from the click on a mode or retry button to the results screen,
 // clicking the next tile as soon as it is seen.
 void PlayAGame(Run& run, size_t clicked, GameFigures& game, const char* playScene) {
+    int64_t until = NowNs() + 90000 * kMs;
     for (;;) {
+        if (NowNs() > until)
+            Die(run.name + ": a game did not reach its banner in 90 s");
         Sync(run);
         Screenshot shot = Shoot(run);
         if (shot.width == 0)
