@@ -56,6 +56,9 @@ TEST_F(ScoreSafetyTest, SavesKilledAtRandomMomentsLeaveOneWholeTable) {
                     _exit(3);
             }
         }
+        // Killed only once it has saved at least once, however loaded the machine.
+        for (int wait = 0; wait < 100000 && ReadTable("n.dat").score[0] / 3 < start; ++wait)
+            usleep(50);
         usleep(static_cast<useconds_t>(delayUs(random)));
         ::kill(saver, SIGKILL);
         int status = 0;
@@ -67,12 +70,12 @@ TEST_F(ScoreSafetyTest, SavesKilledAtRandomMomentsLeaveOneWholeTable) {
         ScoreTable table = ReadTable("n.dat");
         int32_t n = (table.score[0]) / 3;
         ASSERT_TRUE(SameTable(table, TableNumber(n))) << "a mixed table after kill " << kill;
-        ASSERT_TRUE(n == 0 || n >= 1000) << "not a table that was saved";
+        ASSERT_GE(n, start) << "not a table this saver wrote";
         seen.insert(n);
         temporaryLeft += FileExists("n.dat.tmp");
     }
-    // Kills landed across many saves, some of them mid-save.
-    EXPECT_GT(seen.size(), kKills / 4u);
+    // Every kill left a table of its own saver.
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kKills));
     RecordProperty("tablesSeen", static_cast<int>(seen.size()));
     RecordProperty("killsMidSave", temporaryLeft);
 
