@@ -24,7 +24,6 @@ struct SdlPlatform {
     int64_t framePeriodNs = 0;  // from the display's reported rate (60 Hz if none)
     int64_t refreshNs = 0;      // the period vsync is seen to keep, once it waits
     int64_t lastVblankNs = 0;   // when vsync last let a present through
-    bool lastFramePresented = false;
     int64_t nextFrameNs = 0;
     int64_t averagePresentNs = 0;
 

@@ -68,19 +68,16 @@ void PaceFrame(bool presented, int64_t presentNs) {
     bool vsyncWaits = gSdl.rendererHasVsync && gSdl.averagePresentNs > gSdl.framePeriodNs / 4;
     int64_t now = MonotonicNs();
     if (vsyncWaits && presented) {
-        // Two presents in a row are one refresh apart; after a sleep the wait
-        // also holds the sleep's error, so only those pairs teach the period.
-        if (gSdl.lastVblankNs != 0 && gSdl.lastFramePresented) {
+        if (gSdl.lastVblankNs != 0) {
             int64_t gap = now - gSdl.lastVblankNs;
-            if (gap > gSdl.refreshNs / 2 && gap < gSdl.refreshNs * 3 / 2)
-                gSdl.refreshNs += (gap - gSdl.refreshNs) / 16;
+            int64_t refreshes = (gap + gSdl.refreshNs / 2) / gSdl.refreshNs;
+            if (refreshes >= 1 && refreshes <= 4)
+                gSdl.refreshNs += (gap / refreshes - gSdl.refreshNs) / 16;
         }
         gSdl.lastVblankNs = now;
-        gSdl.lastFramePresented = true;
         gSdl.nextFrameNs = now + gSdl.refreshNs;
         return;
     }
-    gSdl.lastFramePresented = presented;
     SleepUntil(gSdl.nextFrameNs);  // at once if the deadline has passed
     gSdl.nextFrameNs += gSdl.refreshNs;
     // After a long stall start afresh rather than rushing frames to catch up.
