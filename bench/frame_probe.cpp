@@ -51,8 +51,14 @@ ProbeShared* Shared() {
         return nullptr;
     void* map = mmap(nullptr, sizeof(ProbeShared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
-    if (map != MAP_FAILED)
-        gShared = static_cast<ProbeShared*>(map);
+    if (map == MAP_FAILED)
+        return nullptr;
+    gShared = static_cast<ProbeShared*>(map);
+    // Touch the whole ring now, so that its pages do not show up later as
+    // growth of the program's resident memory.
+    volatile unsigned char* bytes = static_cast<unsigned char*>(map);
+    for (size_t i = 0; i < sizeof(ProbeShared); i += 4096)
+        bytes[i] = bytes[i];
     return gShared;
 }
 
