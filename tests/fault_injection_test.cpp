@@ -22,6 +22,10 @@ void PrintTo(const Fault& fault, std::ostream* out) {
     *out << fault.calls << " on " << fault.file << " failing with " << fault.error;
 }
 
+std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
+    return info.param.name;
+}
+
 class FaultTest : public RealWindowTest, public ::testing::WithParamInterface<Fault> {
 protected:
     void WriteTables() {
@@ -55,29 +59,37 @@ protected:
                 "-e",     std::string("inject=") + fault.calls + ":error=" + fault.error};
     }
 
-    void ExpectUntouched(const std::vector<FileState>& before, const std::string& listing) {
-        std::vector<FileState> after = ScoreFiles();
-        for (size_t i = 0; i < before.size(); ++i) {
-            EXPECT_EQ(after[i].bytes, before[i].bytes) << "score file " << i;
-            EXPECT_EQ(after[i].inode, before[i].inode) << "score file " << i;
-        }
-        EXPECT_EQ(Listing(), listing) << "no file left behind";
+    // Writes the tables, notes every file, and starts the program under the fault.
+    pid_t StartUnderFault(const Fault& fault) {
+        WriteTables();
+        before_ = ScoreFiles();
+        listing_ = Listing();
+        return StartGame(root_ + "/fault.err", Tracer(fault));
     }
+
+    // The program ended with 1 and a message naming the file and the error,
+    // and every score file is as it was, with nothing left beside them.
+    void ExpectReportedAndUntouched(pid_t game, const Fault& fault, double seconds) {
+        EXPECT_EQ(WaitExit(game, seconds), 1);
+        std::string message = ReadText(root_ + "/fault.err");
+        EXPECT_NE(message.find(fault.message), std::string::npos) << message;
+        std::vector<FileState> after = ScoreFiles();
+        for (size_t i = 0; i < before_.size(); ++i) {
+            EXPECT_EQ(after[i].bytes, before_[i].bytes) << "score file " << i;
+            EXPECT_EQ(after[i].inode, before_[i].inode) << "score file " << i;
+        }
+        EXPECT_EQ(Listing(), listing_) << "no file left behind";
+    }
+
+    std::vector<FileState> before_;
+    std::string listing_;
 };
 
 class StartupFaultTest : public FaultTest {};
 
 TEST_P(StartupFaultTest, NamesTheFileAndTheErrorAndEndsWithOne) {
-    const Fault& fault = GetParam();
-    WriteTables();
-    std::vector<FileState> before = ScoreFiles();
-    std::string listing = Listing();
-    std::string errPath = root_ + "/fault.err";
-    pid_t game = StartGame(errPath, Tracer(fault));
-    EXPECT_EQ(WaitExit(game, 20), 1);
-    std::string message = ReadText(errPath);
-    EXPECT_NE(message.find(fault.message), std::string::npos) << message;
-    ExpectUntouched(before, listing);
+    pid_t game = StartUnderFault(GetParam());
+    ExpectReportedAndUntouched(game, GetParam(), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,27 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
                             "ミルタフ: cannot read score file h.dat: Is a directory"},
                       Fault{"read_k", "read", "EIO", "k.dat",
                             "ミルタフ: cannot read score file k.dat: Input/output error"}),
-    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+    FaultName);
 
 class SaveFaultTest : public FaultTest {};
 
 // A whole normal game with no click on a tile, then the save fails.
 TEST_P(SaveFaultTest, NamesTheFileKeepsTheOldTableAndEndsWithOne) {
-    const Fault& fault = GetParam();
-    WriteTables();
-    std::vector<FileState> before = ScoreFiles();
-    std::string listing = Listing();
-    std::string errPath = root_ + "/fault.err";
-    pid_t game = StartGame(errPath, Tracer(fault));
+    pid_t game = StartUnderFault(GetParam());
     std::string window = FindWindow();
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 15)));
     ClickAt(window, kNormalButtonX, kNormalButtonY);
     ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 10)));
-    EXPECT_EQ(WaitExit(game, 60), 1);
-    std::string message = ReadText(errPath);
-    EXPECT_NE(message.find(fault.message), std::string::npos) << message;
-    ExpectUntouched(before, listing);
+    ExpectReportedAndUntouched(game, GetParam(), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,6 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                             "ミルタフ: cannot save score file n.dat: Input/output error"},
                       Fault{"rename_io_error", "rename,renameat,renameat2", "EIO", "n.dat.tmp",
                             "ミルタフ: cannot save score file n.dat: Input/output error"}),
-    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+    FaultName);
 
 }  // namespace
