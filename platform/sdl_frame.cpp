@@ -40,6 +40,7 @@ bool SameFrame(const FrameList& a, const FrameList& b) {
 FrameList gDrawing;
 FrameList gShown;
 bool gRedraw = true;
+bool gShownValid = false;
 
 }  // namespace
 
@@ -58,24 +59,38 @@ void RedrawNextFrame() {
     gRedraw = true;
 }
 
-bool SubmitFrame() {
-    if (!gRedraw && SameFrame(gDrawing, gShown))
-        return false;
-    SDL_SetRenderDrawColor(gSdl.renderer, gDrawing.clear[0], gDrawing.clear[1], gDrawing.clear[2],
-                           255);
+namespace {
+
+void Render(const FrameList& frame) {
+    SDL_SetRenderDrawColor(gSdl.renderer, frame.clear[0], frame.clear[1], frame.clear[2], 255);
     SDL_RenderClear(gSdl.renderer);
-    for (const Copy& copy : gDrawing.copies) {
+    for (const Copy& copy : frame.copies) {
         SDL_SetTextureColorMod(copy.texture, copy.tint[0], copy.tint[1], copy.tint[2]);
         SDL_RenderCopy(gSdl.renderer, copy.texture, nullptr, &copy.where);
     }
     SDL_RenderPresent(gSdl.renderer);
+}
+
+}  // namespace
+
+bool SubmitFrame() {
+    if (!gRedraw && SameFrame(gDrawing, gShown))
+        return false;
+    Render(gDrawing);
     std::swap(gDrawing, gShown);
+    gShownValid = true;
     gRedraw = false;
     return true;
+}
+
+// Before anything was shown, the frame being drawn (the clear colour at start-up).
+void PresentShownFrameAgain() {
+    Render(gShownValid ? gShown : gDrawing);
 }
 
 void ForgetFrameLists() {
     gDrawing = FrameList{};
     gShown = FrameList{};
+    gShownValid = false;
     gRedraw = true;
 }

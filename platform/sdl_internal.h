@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/frame_pacing.h"
+
 struct SdlPlatform {
     // Settings made before InitPlatform.
     int windowed = 1;
@@ -18,14 +20,9 @@ struct SdlPlatform {
     SDL_Renderer* renderer = nullptr;
     Uint8 tintRed = 255, tintGreen = 255, tintBlue = 255;
 
-    // Pacing: one frame per display refresh, by our own clock where the
-    // driver's vsync does not wait.
+    // Pacing: 60 steps a second on any display (frame_pacing.h).
     bool rendererHasVsync = false;
-    int64_t framePeriodNs = 0;  // from the display's reported rate (60 Hz if none)
-    int64_t refreshNs = 0;      // the period vsync is seen to keep, once it waits
-    int64_t lastVblankNs = 0;   // when vsync last let a present through
-    int64_t nextFrameNs = 0;
-    int64_t averagePresentNs = 0;
+    FramePacing pacing;
 
     int pressedSinceRead = 0;  // presses seen by PumpMessages since the last GetMouseButtons
 };
@@ -62,4 +59,5 @@ void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue);
 void QueueCopy(SDL_Texture* texture, const SDL_Rect& where, Uint8 red, Uint8 green, Uint8 blue);
 void RedrawNextFrame();  // the window's contents were lost, or a texture was replaced
 bool SubmitFrame();
+void PresentShownFrameAgain();  // for measuring the display: the same picture, presented
 void ForgetFrameLists();

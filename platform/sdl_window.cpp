@@ -35,20 +35,6 @@ bool HeadlessDriverUnasked() {
     return asked == nullptr || std::strcmp(asked, driver) != 0;
 }
 
-void SetFramePeriod() {
-    SDL_DisplayMode mode{};
-    int index = SDL_GetWindowDisplayIndex(gSdl.window);
-    int refresh = 0;
-    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0)
-        refresh = mode.refresh_rate;
-    if (refresh <= 0)
-        refresh = 60;  // Xvfb and some drivers report none
-    gSdl.framePeriodNs = 1000000000LL / refresh;
-    gSdl.refreshNs = gSdl.framePeriodNs;
-    gSdl.lastVblankNs = 0;
-    gSdl.nextFrameNs = MonotonicNs() + gSdl.framePeriodNs;
-}
-
 void SleepUntil(int64_t deadlineNs) {
     timespec until{};
     until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
@@ -57,32 +43,28 @@ void SleepUntil(int64_t deadlineNs) {
     }
 }
 
-// Sleeps to the next frame's start unless the driver's vsync already waited.
-// The deadline advances by whole periods, so the average rate is exact. A
-// frame that repeated the one shown presented nothing, so it always sleeps,
-// to the refresh after the last one that vsync waited for: the display's own
-// period is learnt from those waits, as some report a nominal rate only.
-void PaceFrame(bool presented, int64_t presentNs) {
-    if (presented)
-        gSdl.averagePresentNs += (presentNs - gSdl.averagePresentNs) / 8;
-    bool vsyncWaits = gSdl.rendererHasVsync && gSdl.averagePresentNs > gSdl.framePeriodNs / 4;
-    int64_t now = MonotonicNs();
-    if (vsyncWaits && presented) {
-        if (gSdl.lastVblankNs != 0) {
-            int64_t gap = now - gSdl.lastVblankNs;
-            int64_t refreshes = (gap + gSdl.refreshNs / 2) / gSdl.refreshNs;
-            if (refreshes >= 1 && refreshes <= 4)
-                gSdl.refreshNs += (gap / refreshes - gSdl.refreshNs) / 16;
+int64_t ReportedRefreshNs() {
+    SDL_DisplayMode mode{};
+    int index = SDL_GetWindowDisplayIndex(gSdl.window);
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+        return 1000000000LL / mode.refresh_rate;
+    return 0;  // Xvfb and some drivers report none
+}
+
+// A few presents back to back, of the picture already on the screen: their
+// intervals tell whether presents wait for the refresh and how long it is.
+void MeasureDisplay() {
+    constexpr int kPresents = 6;
+    int64_t returns[kPresents] = {};
+    int count = 0;
+    if (gSdl.rendererHasVsync) {
+        for (; count < kPresents; ++count) {
+            PresentShownFrameAgain();
+            returns[count] = MonotonicNs();
         }
-        gSdl.lastVblankNs = now;
-        gSdl.nextFrameNs = now + gSdl.refreshNs;
-        return;
     }
-    SleepUntil(gSdl.nextFrameNs);  // at once if the deadline has passed
-    gSdl.nextFrameNs += gSdl.refreshNs;
-    // After a long stall start afresh rather than rushing frames to catch up.
-    if (MonotonicNs() > gSdl.nextFrameNs)
-        gSdl.nextFrameNs = MonotonicNs() + gSdl.refreshNs;
+    CalibratePacing(gSdl.pacing, returns, count, ReportedRefreshNs());
+    RestartPacing(gSdl.pacing, MonotonicNs());
 }
 
 void HandleEvent(const SDL_Event& event) {
@@ -105,6 +87,10 @@ void HandleEvent(const SDL_Event& event) {
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 gSdl.minimised = false;
+                RedrawNextFrame();
+                break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                gSdl.pacing.wantsCalibration = true;  // another monitor, maybe another rate
                 RedrawNextFrame();
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
@@ -236,8 +222,9 @@ int InitPlatform() {
     gSdl.focused = true;
     gSdl.minimised = false;
     BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
+    gSdl.pacing = FramePacing{};
+    MeasureDisplay();
     RedrawNextFrame();
-    SetFramePeriod();
     return 0;
 }
 
@@ -248,9 +235,18 @@ int SelectDrawTarget(int) {
 int PresentFrame() {
     if (!gSdl.running || gSdl.closed)
         return -1;
-    int64_t before = MonotonicNs();
-    bool presented = SubmitFrame();
-    PaceFrame(presented, MonotonicNs() - before);
+    FramePacing& pacing = gSdl.pacing;
+    if (pacing.wantsCalibration)
+        MeasureDisplay();
+    PresentPlan plan = PlanPresent(pacing, MonotonicNs());
+    // A dropped frame leaves the screen as it is: the next frame compares with what is shown.
+    if (plan.show) {
+        SleepUntil(plan.notBeforeNs);  // at once if it has passed
+        int64_t issued = MonotonicNs();
+        if (SubmitFrame())
+            NotePresent(pacing, issued, MonotonicNs());
+    }
+    SleepUntil(NextStepWake(pacing, MonotonicNs()));
     return 0;
 }
 
@@ -268,8 +264,7 @@ int PumpMessages() {
         waited = true;
     }
     if (waited) {
-        gSdl.nextFrameNs = MonotonicNs() + gSdl.refreshNs;
-        gSdl.lastVblankNs = 0;
+        RestartPacing(gSdl.pacing, MonotonicNs());
         RedrawNextFrame();
     }
     return gSdl.closed ? -1 : 0;

@@ -32,9 +32,15 @@ protected:
         std::string window = FindWindow();
         if (window.empty())
             return -1;
-        // The title buttons are pictures: wait for the hard one, then click normal.
+        // The title buttons are pictures: wait for the orange hard one (not
+        // the white of the start-up frames), then click normal.
         Screenshot title = WaitFor(
-            window, [](const Screenshot& s) { return s.At(350, 175).r > 180; }, 15);
+            window,
+            [](const Screenshot& s) {
+                Rgb hard = s.At(350, 175);
+                return hard.r > 180 && hard.b < 140;
+            },
+            15);
         EXPECT_GT(title.width, 0) << "the title's buttons never appeared";
         ClickAt(window, kNormalButtonX, kNormalButtonY);
         if (textShown) {

@@ -1,0 +1,258 @@
+// The pacing arithmetic against a simulated display: refresh grid, blocking
+// vsync presents with jittery returns, variable refresh, a refresh that
+// changes mid-game, and stalls. A whole game's steps are run against a fake
+// clock and what the player would see is checked.
+#include "platform/frame_pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMs = 1000000;
+
+struct DisplayCase {
+    const char* name;
+    double hz;           // refresh rate; 0: presents do not wait (no vsync)
+    double hzLater;      // the rate after step 900 (the window moved), or 0
+    bool variable;       // variable refresh: a present shows at once, at most at `hz`
+    int64_t reportedNs;  // what the driver reports, 0 if nothing
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A display whose presents wait for the first refresh after they are issued
+// and return a little after it, as a vsync swap does.
+struct FakeDisplay {
+    double hz;
+    bool variable;
+    int64_t phaseNs = 3 * kMs;
+    int64_t lastShownNs = 0;
+    std::mt19937 jitter{7};
+
+    int64_t PeriodNs() const { return static_cast<int64_t>(std::llround(1e9 / hz)); }
+    // When a frame handed over at `issued` is shown.
+    int64_t ShowTime(int64_t issued) {
+        if (hz == 0)
+            return issued;
+        int64_t period = PeriodNs();
+        if (variable)
+            return std::max(issued, lastShownNs + period);
+        int64_t k = (issued - phaseNs) / period + 1;
+        return phaseNs + k * period;
+    }
+    int64_t Present(int64_t issued, int64_t* shown) {
+        *shown = ShowTime(issued);
+        lastShownNs = *shown;
+        return *shown + 50000 + static_cast<int64_t>(jitter() % 500000);
+    }
+};
+
+struct Step {
+    int64_t wake, deadline;
+    bool shown;
+    int64_t shownAt;
+};
+
+struct PacedRun {
+    std::vector<Step> steps;
+    FramePacing pacing;
+    int calibrations = 0;
+};
+
+void Calibrate(FramePacing& pacing, FakeDisplay& display, int64_t& now, int64_t reported) {
+    int64_t returns[6];
+    for (int64_t& returned : returns) {
+        int64_t shown = 0;
+        now = display.hz == 0 ? now + 300000 : display.Present(now, &shown);
+        returned = now;
+    }
+    CalibratePacing(pacing, returns, 6, reported);
+}
+
+// Runs `count` steps costing `workNs` each; `stallAt` adds a long stall.
+PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt = -1,
+                  int64_t stallNs = 0) {
+    FakeDisplay display{c.hz, c.variable};
+    PacedRun run;
+    int64_t now = 100 * kMs;
+    Calibrate(run.pacing, display, now, c.reportedNs);
+    run.calibrations = 1;
+    RestartPacing(run.pacing, now);
+    int64_t wake = now;
+    for (int i = 0; i < count; ++i) {
+        if (i == 900 && c.hzLater != 0) {
+            display.hz = c.hzLater;
+            display.phaseNs = now + 1234567;
+        }
+        Step step{wake, run.pacing.deadlineNs, false, 0};
+        now = wake + workNs + (i == stallAt ? stallNs : 0);
+        PresentPlan plan = PlanPresent(run.pacing, now);
+        if (plan.show) {
+            now = std::max(now, plan.notBeforeNs);
+            int64_t issued = now;
+            now = display.Present(issued, &step.shownAt);
+            step.shown = true;
+            NotePresent(run.pacing, issued, now);
+            if (run.pacing.wantsCalibration) {
+                Calibrate(run.pacing, display, now, 0);
+                run.calibrations += 1;
+            }
+        }
+        run.steps.push_back(step);
+        wake = std::max(now, NextStepWake(run.pacing, now));
+    }
+    return run;
+}
+
+double StepsPerSecond(const PacedRun& run) {
+    const Step& first = run.steps[100];  // after the grid has been learnt
+    const Step& last = run.steps.back();
+    return (run.steps.size() - 101) * 1e9 / static_cast<double>(last.wake - first.wake);
+}
+
+class PacingOnDisplays : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(PacingOnDisplays, AWholeGameStepsSixtyTimesASecondAndShowsFramesOnTime) {
+    const DisplayCase& c = GetParam();
+    PacedRun run = Simulate(c, 1801 + 300, 2 * kMs);
+    double rate = StepsPerSecond(run);
+    EXPECT_NEAR(rate, 60.0, 0.3) << "steps per second over the game";
+
+    FakeDisplay display{c.hzLater != 0 ? c.hzLater : c.hz, c.variable};
+    int64_t period = display.PeriodNs();
+    int64_t lastShown = 0;
+    int shown = 0, late = 0, sameRefresh = 0;
+    for (size_t i = 200; i < run.steps.size(); ++i) {
+        const Step& step = run.steps[i];
+        if (i >= 900 && i < 1100 && c.hzLater != 0)
+            continue;  // settling on the new display
+        if (!step.shown)
+            continue;
+        shown += 1;
+        sameRefresh += step.shownAt == lastShown;
+        lastShown = step.shownAt;
+        bool locked = c.hz != 0 && std::abs(1e9 / c.hz - kStepNs) * 200 <= kStepNs;
+        if (locked || c.variable || c.hz == 0)
+            continue;
+        // Shown on the first refresh after its deadline (a hair before counts).
+        int64_t after = step.shownAt - step.deadline;
+        late += after < -period / 8 - kMs || after > period + kMs;
+    }
+    EXPECT_EQ(sameRefresh, 0) << "two frames handed to one refresh";
+    EXPECT_EQ(late, 0) << "frames not shown on the first refresh after their deadline";
+    double shownPerSecond =
+        shown * 1e9 / static_cast<double>(run.steps.back().wake - run.steps[200].wake);
+    double expected = std::min(60.0, c.hz == 0 || c.variable ? 60.0 : display.hz);
+    if (c.hzLater == 0) {
+        EXPECT_NEAR(shownPerSecond, expected, expected * 0.02) << "frames shown per second";
+        if (!c.variable)
+            EXPECT_LE(run.pacing.missed, 2) << "refreshes missed";
+    }
+    // Measuring the new display takes a few refreshes: at most one restart.
+    EXPECT_LE(run.pacing.restarts, c.hzLater != 0 ? 1 : 0);
+}
+
+const DisplayCase kDisplays[] = {
+    {"hz50", 50, 0, false, 20 * kMs},
+    {"hz30", 30, 0, false, 0},
+    {"hz59_94", 59.94, 0, false, 16683350},
+    {"hz60", 60, 0, false, 16666667},
+    {"hz62_5Unreported", 62.5, 0, false, 0},  // Xvfb's and X.Org dummy's fake vsync
+    {"hz75", 75, 0, false, 13333333},
+    {"hz120", 120, 0, false, 8333333},
+    {"hz144", 144, 0, false, 6944444},
+    {"hz144ReportedWrongly", 166.67, 0, false, 6944444},
+    {"hz165", 165, 0, false, 0},
+    {"hz240", 240, 0, false, 4166667},
+    {"variableRefresh", 144, 0, true, 6944444},
+    {"noVsync", 0, 0, false, 0},
+    {"movedFrom60To144", 60, 144, false, 16666667},
+    {"movedFrom144To50", 144, 50, false, 6944444},
+};
+
+INSTANTIATE_TEST_SUITE_P(Displays, PacingOnDisplays, ::testing::ValuesIn(kDisplays),
+                         [](const ::testing::TestParamInfo<DisplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(Pacing, InputIsReadLateBeforeTheRefreshThatShowsIt) {
+    for (const DisplayCase& c : kDisplays) {
+        if (c.hz == 0 || c.variable || c.hzLater != 0)
+            continue;  // no refresh grid to aim at
+        PacedRun run = Simulate(c, 1000, 2 * kMs);
+        std::vector<int64_t> latency;
+        for (size_t i = 300; i < run.steps.size(); ++i) {
+            if (run.steps[i].shown)
+                latency.push_back(run.steps[i].shownAt - run.steps[i].wake);
+        }
+        std::sort(latency.begin(), latency.end());
+        // The step's cost (2 ms) and a small margin, not a whole refresh of waiting.
+        EXPECT_LT(latency[latency.size() / 2], 5 * kMs) << c.name << ": median input to refresh";
+    }
+}
+
+TEST(Pacing, ADisplayWithinHalfAPercentOfSixtyIsFollowedRefreshByRefresh) {
+    PacedRun run = Simulate(DisplayCase{"59.94", 59.94, 0, false, 0}, 2000, 2 * kMs);
+    EXPECT_TRUE(LockedToRefresh(run.pacing));
+    EXPECT_NEAR(StepsPerSecond(run), 59.94, 0.05);
+    EXPECT_EQ(run.pacing.dropped, 0);
+}
+
+TEST(Pacing, SlowerDisplaysDropFramesRatherThanSlowTheClock) {
+    PacedRun run = Simulate(DisplayCase{"50", 50, 0, false, 20 * kMs}, 1800, 2 * kMs);
+    // One step in six has no refresh of its own at 50 Hz.
+    EXPECT_NEAR(static_cast<double>(run.pacing.dropped) / 1800, 1.0 / 6, 0.01);
+    EXPECT_NEAR(StepsPerSecond(run), 60.0, 0.3);
+}
+
+TEST(Pacing, AStallRestartsTheScheduleInsteadOfBurstingThroughTheMissedSteps) {
+    PacedRun run = Simulate(DisplayCase{"60", 60, 0, false, 0}, 1000, 2 * kMs, 500, 400 * kMs);
+    EXPECT_EQ(run.pacing.restarts, 1);
+    // After the stall the steps keep their pace: none closer than half a step.
+    for (size_t i = 502; i < 520; ++i) {
+        EXPECT_GT(run.steps[i].wake - run.steps[i - 1].wake, kStepNs / 2) << "step " << i;
+    }
+}
+
+TEST(Pacing, AShortLagIsCaughtUpAndTheRateKept) {
+    PacedRun run =
+        Simulate(DisplayCase{"144", 144, 0, false, 0}, 1801 + 100, 2 * kMs, 500, 40 * kMs);
+    EXPECT_EQ(run.pacing.restarts, 0);
+    EXPECT_NEAR(StepsPerSecond(run), 60.0, 0.3);
+}
+
+TEST(Pacing, ASlowStepRaisesTheMarginSoTheNextRefreshIsNotMissed) {
+    // Steps that cost most of a refresh at 144 Hz: the budget learns them.
+    PacedRun run = Simulate(DisplayCase{"144", 144, 0, false, 0}, 1000, 5 * kMs);
+    EXPECT_LE(run.pacing.missed, 3);
+    EXPECT_NEAR(StepsPerSecond(run), 60.0, 0.3);
+}
+
+TEST(Pacing, CalibrationTellsWaitingPresentsFromFreeOnes) {
+    struct Case {
+        std::vector<int64_t> returns;
+        bool vsync;
+        int64_t refresh;
+    } cases[] = {
+        {{0, 20 * kMs, 36666667, 53333333, 70 * kMs, 86666667}, true, 16666667},
+        {{0, 1 * kMs, 1200000, 1400000, 1600000, 1800000}, false, 0},
+        // Steady waits but no grid (variable refresh): wait, but aim at no refresh.
+        {{0, 10 * kMs, 17 * kMs, 31 * kMs, 36 * kMs, 52 * kMs}, true, 0},
+    };
+    for (const Case& c : cases) {
+        FramePacing pacing;
+        CalibratePacing(pacing, c.returns.data(), static_cast<int>(c.returns.size()), 0);
+        EXPECT_EQ(pacing.vsync, c.vsync);
+        EXPECT_NEAR(static_cast<double>(pacing.refreshNs), static_cast<double>(c.refresh), 1000);
+    }
+}
+
+}  // namespace
