@@ -153,8 +153,9 @@ TEST_P(PacingOnDisplays, AWholeGameStepsSixtyTimesASecondAndShowsFramesOnTime) {
     double expected = std::min(60.0, c.hz == 0 || c.variable ? 60.0 : display.hz);
     if (c.hzLater == 0) {
         EXPECT_NEAR(shownPerSecond, expected, expected * 0.02) << "frames shown per second";
-        if (!c.variable)
+        if (!c.variable) {
             EXPECT_LE(run.pacing.missed, 2) << "refreshes missed";
+        }
     }
     // Measuring the new display takes a few refreshes: at most one restart.
     EXPECT_LE(run.pacing.restarts, c.hzLater != 0 ? 1 : 0);

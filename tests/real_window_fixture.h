@@ -108,7 +108,10 @@ protected:
         return info.st_ino;
     }
 
-    void StartDisplay() { ASSERT_TRUE(StartVirtualDisplay(display_)) << "Xvfb did not start"; }
+    void StartDisplay() {
+        ASSERT_TRUE(StartVirtualDisplay(display_, refreshHz_))
+            << (refreshHz_ > 0 ? "X.Org with the dummy driver" : "Xvfb") << " did not start";
+    }
 
     std::string X(const std::string& command) {
         return Output("DISPLAY=" + display_.name + " " + command + " 2>/dev/null");
@@ -270,6 +273,7 @@ protected:
     }
 
     std::string root_, work_, runtime_;
+    double refreshHz_ = 0;  // set by a test's constructor: a display at that rate
     VirtualDisplay display_;
     std::vector<pid_t> games_;
     int started_ = 0;
