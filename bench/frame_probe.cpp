@@ -79,6 +79,10 @@ Uint32 __wrap_SDL_GetMouseState(int* x, int* y) {
     return buttons;
 }
 
+void ProbeNoteButtons(int buttons) {
+    gButtonsSeen |= buttons;
+}
+
 // After the renderer: an OpenGL renderer may have SDL make the X window anew.
 SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     SDL_Renderer* renderer = __real_SDL_CreateRenderer(window, index, flags);

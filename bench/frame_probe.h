@@ -24,3 +24,7 @@ struct ProbeShared {
     std::atomic<uint64_t> window;  // the X11 window id, once the window exists
     ProbeFrame ring[kProbeRing];
 };
+
+// The buttons a frame's step saw, for programs that read them other than by
+// SDL_GetMouseState (the game reads its per-frame snapshot).
+extern "C" void ProbeNoteButtons(int buttons);

@@ -24,38 +24,43 @@ int ButtonBit(int sdlButton) {
 
 }  // namespace
 
-// A press that begins and ends between two frames (a touchpad tap) would be
-// missed by a state poll alone; it is reported as held by the next read.
 void NoteMouseEvent(const SDL_Event& event) {
-    if (event.type == SDL_MOUSEBUTTONDOWN)
-        gSdl.pressedSinceRead |= ButtonBit(event.button.button);
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            NoteMouseMotion(gSdl.mouse, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (ButtonBit(event.button.button) != 0) {
+                NoteMouseButton(gSdl.mouse, ButtonBit(event.button.button),
+                                event.type == SDL_MOUSEBUTTONDOWN, event.button.x, event.button.y);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// Once a frame, after its events: what GetMouseButtons and GetMousePosition
+// report until the next frame, one moment of the player's hand.
+void TakeFrameMouseSnapshot() {
+    gSdl.frameMouse = TakeMouseSnapshot(gSdl.mouse);
 }
 
 int GetMouseButtons() {
     if (!PlatformUsable())
         return 0;
-    Uint32 state = SDL_GetMouseState(nullptr, nullptr);
-    int buttons = gSdl.pressedSinceRead;
-    gSdl.pressedSinceRead = 0;
-    if (state & SDL_BUTTON_LMASK)
-        buttons |= 1;
-    if (state & SDL_BUTTON_RMASK)
-        buttons |= 2;
-    if (state & SDL_BUTTON_MMASK)
-        buttons |= 4;
-    return buttons;
+    return gSdl.frameMouse.buttons;
 }
 
-// Inside the window the event-driven state is current as of the last
-// PumpMessages. Outside it that state stops at the window's edges, so the
-// global pointer less the client area's origin is used instead.
+// Inside the window the events tell where the pointer is. Outside it they
+// stop at the window's edges, so the global pointer less the client area's
+// origin is used instead (unless the frame shows a change kept with its place).
 int GetMousePosition(int* x, int* y) {
     if (!PlatformUsable())
         return -1;
-    int pointerX = 0, pointerY = 0;
-    if (SDL_GetMouseFocus() == gSdl.window) {
-        SDL_GetMouseState(&pointerX, &pointerY);
-    } else {
+    int pointerX = gSdl.frameMouse.x, pointerY = gSdl.frameMouse.y;
+    if (gSdl.frameMouse.positionFresh && SDL_GetMouseFocus() != gSdl.window) {
         int windowX = 0, windowY = 0;
         SDL_GetGlobalMouseState(&pointerX, &pointerY);
         SDL_GetWindowPosition(gSdl.window, &windowX, &windowY);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/frame_pacing.h"
+#include "platform/mouse_snapshots.h"
 
 struct SdlPlatform {
     // Settings made before InitPlatform.
@@ -24,7 +25,8 @@ struct SdlPlatform {
     bool rendererHasVsync = false;
     FramePacing pacing;
 
-    int pressedSinceRead = 0;  // presses seen by PumpMessages since the last GetMouseButtons
+    MouseSnapshots mouse;      // the hand's changes since the last frame (mouse_snapshots.h)
+    MouseSnapshot frameMouse;  // what this frame sees
 };
 
 extern SdlPlatform gSdl;
@@ -50,6 +52,7 @@ void StartSound();
 void StopSound();
 void SeedRandom();
 void NoteMouseEvent(const SDL_Event& event);
+void TakeFrameMouseSnapshot();
 bool TakeInstanceLock();
 void ReleaseInstanceLock();
 

@@ -54,11 +54,10 @@ int64_t ReportedRefreshNs() {
 // A few presents back to back, of the picture already on the screen: their
 // intervals tell whether presents wait for the refresh and how long it is.
 void MeasureDisplay() {
-    constexpr int kPresents = 6;
-    int64_t returns[kPresents] = {};
+    int64_t returns[kCalibrationPresents] = {};
     int count = 0;
     if (gSdl.rendererHasVsync) {
-        for (; count < kPresents; ++count) {
+        for (; count < kCalibrationPresents; ++count) {
             PresentShownFrameAgain();
             returns[count] = MonotonicNs();
         }
@@ -221,6 +220,8 @@ int InitPlatform() {
     gSdl.closed = false;
     gSdl.focused = true;
     gSdl.minimised = false;
+    gSdl.mouse = MouseSnapshots{};
+    gSdl.frameMouse = MouseSnapshot{};
     BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
     gSdl.pacing = FramePacing{};
     MeasureDisplay();
@@ -267,6 +268,7 @@ int PumpMessages() {
         RestartPacing(gSdl.pacing, MonotonicNs());
         RedrawNextFrame();
     }
+    TakeFrameMouseSnapshot();
     return gSdl.closed ? -1 : 0;
 }
 

@@ -18,10 +18,11 @@ constexpr int64_t kMs = 1000000;
 
 struct DisplayCase {
     const char* name;
-    double hz;           // refresh rate; 0: presents do not wait (no vsync)
-    double hzLater;      // the rate after step 900 (the window moved), or 0
-    bool variable;       // variable refresh: a present shows at once, at most at `hz`
-    int64_t reportedNs;  // what the driver reports, 0 if nothing
+    double hz;            // refresh rate; 0: presents do not wait (no vsync)
+    double hzLater;       // the rate after step 900 (the window moved), or 0
+    bool variable;        // variable refresh: a present shows at once, at most at `hz`
+    int64_t reportedNs;   // what the driver reports, 0 if nothing
+    bool queued = false;  // a swap returns at once while a buffer is free (Mesa)
 };
 
 void PrintTo(const DisplayCase& c, std::ostream* out) {
@@ -33,6 +34,7 @@ void PrintTo(const DisplayCase& c, std::ostream* out) {
 struct FakeDisplay {
     double hz;
     bool variable;
+    bool queued = false;
     int64_t phaseNs = 3 * kMs;
     int64_t lastShownNs = 0;
     std::mt19937 jitter{7};
@@ -49,9 +51,17 @@ struct FakeDisplay {
         return phaseNs + k * period;
     }
     int64_t Present(int64_t issued, int64_t* shown) {
+        int64_t latency = 50000 + static_cast<int64_t>(jitter() % 500000);
+        if (queued && hz != 0) {
+            // Waits only for the frame before it to be shown, then is queued.
+            int64_t start = std::max(issued, lastShownNs);
+            *shown = ShowTime(start);
+            lastShownNs = *shown;
+            return start + latency;
+        }
         *shown = ShowTime(issued);
         lastShownNs = *shown;
-        return *shown + 50000 + static_cast<int64_t>(jitter() % 500000);
+        return *shown + latency;
     }
 };
 
@@ -68,19 +78,19 @@ struct PacedRun {
 };
 
 void Calibrate(FramePacing& pacing, FakeDisplay& display, int64_t& now, int64_t reported) {
-    int64_t returns[6];
+    int64_t returns[kCalibrationPresents];
     for (int64_t& returned : returns) {
         int64_t shown = 0;
         now = display.hz == 0 ? now + 300000 : display.Present(now, &shown);
         returned = now;
     }
-    CalibratePacing(pacing, returns, 6, reported);
+    CalibratePacing(pacing, returns, kCalibrationPresents, reported);
 }
 
 // Runs `count` steps costing `workNs` each; `stallAt` adds a long stall.
 PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt = -1,
                   int64_t stallNs = 0) {
-    FakeDisplay display{c.hz, c.variable};
+    FakeDisplay display{c.hz, c.variable, c.queued};
     PacedRun run;
     int64_t now = 100 * kMs;
     Calibrate(run.pacing, display, now, c.reportedNs);
@@ -89,11 +99,18 @@ PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt =
     int64_t wake = now;
     for (int i = 0; i < count; ++i) {
         if (i == 900 && c.hzLater != 0) {
+            // The window moved to another monitor: the platform is told so.
             display.hz = c.hzLater;
             display.phaseNs = now + 1234567;
+            run.pacing.wantsCalibration = true;
         }
         Step step{wake, run.pacing.deadlineNs, false, 0};
         now = wake + workNs + (i == stallAt ? stallNs : 0);
+        if (run.pacing.wantsCalibration) {
+            Calibrate(run.pacing, display, now, 0);
+            RestartPacing(run.pacing, now);
+            run.calibrations += 1;
+        }
         PresentPlan plan = PlanPresent(run.pacing, now);
         if (plan.show) {
             now = std::max(now, plan.notBeforeNs);
@@ -101,10 +118,6 @@ PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt =
             now = display.Present(issued, &step.shownAt);
             step.shown = true;
             NotePresent(run.pacing, issued, now);
-            if (run.pacing.wantsCalibration) {
-                Calibrate(run.pacing, display, now, 0);
-                run.calibrations += 1;
-            }
         }
         run.steps.push_back(step);
         wake = std::max(now, NextStepWake(run.pacing, now));
@@ -113,7 +126,7 @@ PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt =
 }
 
 double StepsPerSecond(const PacedRun& run) {
-    const Step& first = run.steps[100];  // after the grid has been learnt
+    const Step& first = run.steps[100];  // after the start
     const Step& last = run.steps.back();
     return (run.steps.size() - 101) * 1e9 / static_cast<double>(last.wake - first.wake);
 }
@@ -124,7 +137,8 @@ TEST_P(PacingOnDisplays, AWholeGameStepsSixtyTimesASecondAndShowsFramesOnTime) {
     const DisplayCase& c = GetParam();
     PacedRun run = Simulate(c, 1801 + 300, 2 * kMs);
     double rate = StepsPerSecond(run);
-    EXPECT_NEAR(rate, 60.0, 0.3) << "steps per second over the game";
+    // Measuring a new display stops the clock once, for a few refreshes.
+    EXPECT_NEAR(rate, 60.0, c.hzLater != 0 ? 0.6 : 0.3) << "steps per second over the game";
 
     FakeDisplay display{c.hzLater != 0 ? c.hzLater : c.hz, c.variable};
     int64_t period = display.PeriodNs();
@@ -142,9 +156,11 @@ TEST_P(PacingOnDisplays, AWholeGameStepsSixtyTimesASecondAndShowsFramesOnTime) {
         bool locked = c.hz != 0 && std::abs(1e9 / c.hz - kStepNs) * 200 <= kStepNs;
         if (locked || c.variable || c.hz == 0)
             continue;
-        // Shown on the first refresh after its deadline (a hair before counts).
+        // Faster displays: shown on the first refresh after its deadline.
+        // Slower ones: on the first refresh that no later step takes.
         int64_t after = step.shownAt - step.deadline;
-        late += after < -period / 8 - kMs || after > period + kMs;
+        int64_t within = period > kStepNs ? 2 * period : period;
+        late += after < -period / 8 - kMs || after > within + kMs;  // a hair early counts
     }
     EXPECT_EQ(sameRefresh, 0) << "two frames handed to one refresh";
     EXPECT_EQ(late, 0) << "frames not shown on the first refresh after their deadline";
@@ -153,9 +169,7 @@ TEST_P(PacingOnDisplays, AWholeGameStepsSixtyTimesASecondAndShowsFramesOnTime) {
     double expected = std::min(60.0, c.hz == 0 || c.variable ? 60.0 : display.hz);
     if (c.hzLater == 0) {
         EXPECT_NEAR(shownPerSecond, expected, expected * 0.02) << "frames shown per second";
-        if (!c.variable) {
-            EXPECT_LE(run.pacing.missed, 2) << "refreshes missed";
-        }
+        EXPECT_LE(run.pacing.late, 2) << "frames handed over late by their own step's cost";
     }
     // Measuring the new display takes a few refreshes: at most one restart.
     EXPECT_LE(run.pacing.restarts, c.hzLater != 0 ? 1 : 0);
@@ -177,6 +191,9 @@ const DisplayCase kDisplays[] = {
     {"noVsync", 0, 0, false, 0},
     {"movedFrom60To144", 60, 144, false, 16666667},
     {"movedFrom144To50", 144, 50, false, 6944444},
+    {"hz62_5QueuedSwaps", 62.5, 0, false, 16666667, true},
+    {"hz50QueuedSwaps", 50, 0, false, 20 * kMs, true},
+    {"hz144QueuedSwaps", 144, 0, false, 6944444, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Displays, PacingOnDisplays, ::testing::ValuesIn(kDisplays),
@@ -186,8 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Displays, PacingOnDisplays, ::testing::ValuesIn(kDispla
 
 TEST(Pacing, InputIsReadLateBeforeTheRefreshThatShowsIt) {
     for (const DisplayCase& c : kDisplays) {
-        if (c.hz == 0 || c.variable || c.hzLater != 0)
-            continue;  // no refresh grid to aim at
+        // No fixed refresh; or swaps queued on a slower display, where a
+        // frame may wait a refresh in the queue behind the one before.
+        if (c.hz == 0 || c.variable || c.hzLater != 0 || (c.queued && c.hz < 60))
+            continue;
         PacedRun run = Simulate(c, 1000, 2 * kMs);
         std::vector<int64_t> latency;
         for (size_t i = 300; i < run.steps.size(); ++i) {
@@ -195,8 +214,12 @@ TEST(Pacing, InputIsReadLateBeforeTheRefreshThatShowsIt) {
                 latency.push_back(run.steps[i].shownAt - run.steps[i].wake);
         }
         std::sort(latency.begin(), latency.end());
-        // The step's cost (2 ms) and a small margin, not a whole refresh of waiting.
-        EXPECT_LT(latency[latency.size() / 2], 5 * kMs) << c.name << ": median input to refresh";
+        // The step's cost (2 ms), a small margin and half a refresh on
+        // average, not a whole refresh as when input is read at the refresh
+        // before the one that shows it.
+        int64_t period = static_cast<int64_t>(1e9 / c.hz);
+        EXPECT_LT(latency[latency.size() / 2], 4 * kMs + period / 2)
+            << c.name << ": median input to refresh";
     }
 }
 
@@ -230,10 +253,10 @@ TEST(Pacing, AShortLagIsCaughtUpAndTheRateKept) {
     EXPECT_NEAR(StepsPerSecond(run), 60.0, 0.3);
 }
 
-TEST(Pacing, ASlowStepRaisesTheMarginSoTheNextRefreshIsNotMissed) {
+TEST(Pacing, SlowStepsAreLetRunEarlierSoTheirFramesAreNotLate) {
     // Steps that cost most of a refresh at 144 Hz: the budget learns them.
     PacedRun run = Simulate(DisplayCase{"144", 144, 0, false, 0}, 1000, 5 * kMs);
-    EXPECT_LE(run.pacing.missed, 3);
+    EXPECT_LE(run.pacing.late, 3);
     EXPECT_NEAR(StepsPerSecond(run), 60.0, 0.3);
 }
 

@@ -35,23 +35,29 @@ bool IsRanking(const Screenshot& shot) {
            Near(shot.At(555, 50), Rgb{40, 120, 220}, 70);
 }
 
+bool FindTile(const Screenshot& shot, int number, int& x, int& y) {
+    const Rgb& colour = kTileColours[number - 1];
+    int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1, n = 0;
+    for (int py = 0; py < shot.height; ++py) {
+        for (int px = 0; px < shot.width; ++px) {
+            if (!Near(shot.At(px, py), colour, 24))
+                continue;
+            x0 = std::min(x0, px), y0 = std::min(y0, py);
+            x1 = std::max(x1, px), y1 = std::max(y1, py);
+            n += 1;
+        }
+    }
+    if (n < 20)
+        return false;
+    x = (x0 + x1) / 2;
+    y = (y0 + y1) / 2;
+    return true;
+}
+
 bool FindNextTile(const Screenshot& shot, int& x, int& y) {
-    for (const Rgb& colour : kTileColours) {
-        int x0 = shot.width, y0 = shot.height, x1 = -1, y1 = -1, n = 0;
-        for (int py = 0; py < shot.height; ++py) {
-            for (int px = 0; px < shot.width; ++px) {
-                if (!Near(shot.At(px, py), colour, 24))
-                    continue;
-                x0 = std::min(x0, px), y0 = std::min(y0, py);
-                x1 = std::max(x1, px), y1 = std::max(y1, py);
-                n += 1;
-            }
-        }
-        if (n >= 20) {
-            x = (x0 + x1) / 2;
-            y = (y0 + y1) / 2;
+    for (int number = 1; number <= 5; ++number) {
+        if (FindTile(shot, number, x, y))
             return true;
-        }
     }
     return false;
 }

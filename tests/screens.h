@@ -48,5 +48,7 @@ bool IsBanner(const Screenshot& shot);
 bool IsResults(const Screenshot& shot);
 bool IsRanking(const Screenshot& shot);
 
+// The centre of tile `number` (1 to 5), if it is on the field.
+bool FindTile(const Screenshot& shot, int number, int& x, int& y);
 // The centre of the lowest-numbered tile on the field, the one to click next.
 bool FindNextTile(const Screenshot& shot, int& x, int& y);
