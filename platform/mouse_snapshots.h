@@ -9,7 +9,8 @@
 // are taken into the state unseen, so input never lags behind the hand.
 #pragma once
 
-constexpr int kMaxPendingChanges = 6;  // three clicks: at most six frames behind
+constexpr int kMaxPendingChanges =
+    10;  // five clicks (a fast hand on five tiles): ten frames behind at most
 
 struct MouseSnapshot {
     int buttons = 0;  // 1 left, 2 right, 4 middle
