@@ -33,16 +33,6 @@ extern SdlPlatform gSdl;
 
 bool PlatformUsable();
 
-// Keeps libraries' own messages off stderr while it lives.
-struct QuietStderr {
-    int saved = -1;
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-};
-int64_t MonotonicNs();
-
 // Subsystems started by InitPlatform and stopped by EndPlatform.
 bool StartText();
 void StopText();
@@ -53,8 +43,6 @@ void StopSound();
 void SeedRandom();
 void NoteMouseEvent(const SDL_Event& event);
 void TakeFrameMouseSnapshot();
-bool TakeInstanceLock();
-void ReleaseInstanceLock();
 
 // The frame list: ClearFrame begins one, draws add copies to it, and
 // PresentFrame submits it (returns false when it repeats the frame shown).

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int LoadImageFile(const char* path, int) {
         if (gPictures[i].path == path)
             return static_cast<int>(i);
     }
-    SDL_Surface* surface = IMG_Load(path);
+    SDL_Surface* surface = IMG_Load(AssetPath(path).c_str());
     if (surface == nullptr)
         return -1;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(gSdl.renderer, surface);

@@ -1,12 +1,12 @@
 // Sounds: Ogg Vorbis chunks on a short mixing buffer, each sound with its own
 // channels used in turn.
 #include <SDL_mixer.h>
-#include <unistd.h>
 
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool OpenAudio() {
 // servers are still tried; the dummy driver is the last resort. A driver the
 // user asked for (SDL_AUDIODRIVER) is left alone.
 void SkipHardwareDriversWithoutSoundCards() {
-    if (SDL_getenv("SDL_AUDIODRIVER") == nullptr && access("/dev/snd", F_OK) != 0)
+    if (SDL_getenv("SDL_AUDIODRIVER") == nullptr && NoSoundHardware())
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,dummy");
 }
 
@@ -75,7 +75,7 @@ void StopSound() {
 int LoadSoundFile(const char* path, int bufferCount, int) {
     if (!PlatformUsable() || !gAudioOpen || path == nullptr)
         return -1;
-    Mix_Chunk* chunk = Mix_LoadWAV(path);
+    Mix_Chunk* chunk = Mix_LoadWAV(AssetPath(path).c_str());
     if (chunk == nullptr)
         return -1;
     int channels = SDL_clamp(bufferCount, 1, 8);

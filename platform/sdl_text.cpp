@@ -1,7 +1,6 @@
-// Fonts and text: a Japanese Gothic face found through fontconfig, rendered
+// Fonts and text: a Japanese Gothic face found by the system layer, rendered
 // without anti-aliasing; each distinct text is rasterised once and cached.
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -24,38 +24,6 @@ std::vector<TTF_Font*> gFonts;
 TTF_Font* gDefaultFont = nullptr;
 std::unordered_map<std::string, CachedText> gTextCache;
 constexpr size_t kTextCacheLimit = 512;  // a screen shows a few dozen texts at most
-
-std::string FindJapaneseGothic() {
-    // IPA Gothic first; any Japanese monospace face otherwise.
-    const char* const kPatterns[] = {"IPAGothic:lang=ja", "monospace:lang=ja"};
-    std::string found;
-    if (!FcInit())
-        return found;
-    for (const char* text : kPatterns) {
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcChar8* file = nullptr;
-        FcBool hasJapanese = FcFalse;
-        FcCharSet* charset = nullptr;
-        if (match != nullptr &&
-            FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
-            hasJapanese = FcCharSetHasChar(charset, 0x30DF);  // ミ
-        }
-        if (match != nullptr && hasJapanese &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            found = reinterpret_cast<const char*>(file);
-        }
-        if (match != nullptr)
-            FcPatternDestroy(match);
-        FcPatternDestroy(pattern);
-        if (!found.empty())
-            break;
-    }
-    return found;
-}
 
 // `size` is the cell height in pixels; the point size that gives it depends
 // on the face's ascent and descent.
@@ -136,7 +104,7 @@ void TrimTextCache() {
 bool StartText() {
     if (TTF_Init() != 0)
         return false;
-    gFacePath = FindJapaneseGothic();
+    gFacePath = FindJapaneseFont();
     gDefaultFont = OpenFont(16, 6);
     return true;
 }
@@ -154,7 +122,7 @@ void StopText() {
         TTF_CloseFont(gDefaultFont);
     gDefaultFont = nullptr;
     TTF_Quit();
-    FcFini();  // frees the configuration FcInit read
+    ReleaseFontLookup();
 }
 
 int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {

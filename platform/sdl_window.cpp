@@ -1,15 +1,11 @@
 // Window, frame pacing, messages and the platform's life cycle.
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 SdlPlatform gSdl;
 
@@ -33,14 +29,6 @@ bool HeadlessDriverUnasked() {
         return false;
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     return asked == nullptr || std::strcmp(asked, driver) != 0;
-}
-
-void SleepUntil(int64_t deadlineNs) {
-    timespec until{};
-    until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
-    until.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
 }
 
 int64_t ReportedRefreshNs() {
@@ -117,28 +105,6 @@ void DestroyWindow() {
 
 }  // namespace
 
-QuietStderr::QuietStderr() {
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0)
-        return;
-    saved = dup(2);
-    dup2(null, 2);
-    close(null);
-}
-
-QuietStderr::~QuietStderr() {
-    if (saved < 0)
-        return;
-    dup2(saved, 2);
-    close(saved);
-}
-
-int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 bool PlatformUsable() {
     return gSdl.running;
 }
@@ -170,6 +136,10 @@ int InitPlatform() {
         return 0;
     if (!TakeInstanceLock())
         return -1;
+    if (!PrepareGameDirectory()) {
+        ReleaseInstanceLock();
+        return -1;
+    }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     int started;
@@ -242,12 +212,12 @@ int PresentFrame() {
     PresentPlan plan = PlanPresent(pacing, MonotonicNs());
     // A dropped frame leaves the screen as it is: the next frame compares with what is shown.
     if (plan.show) {
-        SleepUntil(plan.notBeforeNs);  // at once if it has passed
+        SleepUntilNs(plan.notBeforeNs);  // at once if it has passed
         int64_t issued = MonotonicNs();
         if (SubmitFrame())
             NotePresent(pacing, issued, MonotonicNs());
     }
-    SleepUntil(NextStepWake(pacing, MonotonicNs()));
+    SleepUntilNs(NextStepWake(pacing, MonotonicNs()));
     return 0;
 }
 

@@ -1,11 +1,11 @@
 #include "scores/score_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/system.h"
 
 namespace {
 
@@ -54,47 +54,6 @@ bool ReadScoreFile(const char* name, ScoreTable& table) {
     return true;
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Makes the rename itself durable.
-void SyncWorkingDirectory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    fsync(fd);
-    close(fd);
-}
-
-bool WriteTemporaryFile(const char* name, const unsigned char* bytes) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    bool written = WriteAll(fd, bytes, kScoreFileBytes) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    errno = error;
-    return written;
-}
-
 }  // namespace
 
 ScoreTable& TableOfMode(Game& game, int mode) {
@@ -126,16 +85,11 @@ bool SaveScoreTable(Game& game, int mode) {
     EncodeScoreTable(TableOfMode(game, mode), bytes);
     // A fixed temporary name: a copy left by a kill is simply overwritten by
     // the next save, and only one copy of the game runs at a time.
-    bool saved =
-        WriteTemporaryFile(file.temporaryName, bytes) && rename(file.temporaryName, file.name) == 0;
-    if (!saved) {
-        int error = errno;
-        unlink(file.temporaryName);
-        ReportFileError("save", file.name, error);
+    std::string reason;
+    if (!ReplaceFileWhole(file.name, file.temporaryName, bytes, kScoreFileBytes, reason)) {
+        std::fprintf(stderr, "ミルタフ: cannot save score file %s: %s\n", file.name,
+                     reason.c_str());
         return false;
     }
-    // Best effort: some file systems cannot sync a directory, and the new
-    // table is already in place.
-    SyncWorkingDirectory();
     return true;
 }

@@ -1,0 +1,51 @@
+// What differs between the systems the game runs on, behind one set of
+// functions: one file per system (system_posix.cpp for Linux,
+// system_windows.cpp), chosen by the build. Everything else of the platform
+// is SDL, shared by all of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The monotonic clock, and a sleep to an absolute moment of it (at once if it
+// has passed); never a busy wait.
+int64_t MonotonicNs();
+void SleepUntilNs(int64_t deadlineNs);
+
+// Replaces the file `name` by `bytes`, whole or not at all: written to
+// `temporaryName`, flushed to the disk, then moved over `name`. On failure
+// the temporary file is removed, `name` is as it was, and `reason` says why.
+bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
+                      size_t count, std::string& reason);
+
+// One copy of the game per user. TakeInstanceLock prints its own one-line
+// message when it fails.
+bool TakeInstanceLock();
+void ReleaseInstanceLock();
+
+// The game directory and the assets. Where a launcher prepared the working
+// directory (Linux), there is nothing to do and assets are relative to it;
+// where the program is started by itself (Windows), it enters the user's game
+// directory, makes any missing score file, and finds the assets beside the
+// program. PrepareGameDirectory prints its own message when it fails.
+bool PrepareGameDirectory();
+std::string AssetPath(const char* relative);
+
+// A Japanese Gothic font file, or "" if none; and the release of what finding
+// it took.
+std::string FindJapaneseFont();
+void ReleaseFontLookup();
+
+// Whether there is no sound hardware at all, so drivers that open it need
+// not be probed.
+bool NoSoundHardware();
+
+// Keeps libraries' own messages off stderr while it lives.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
