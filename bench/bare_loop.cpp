@@ -3,28 +3,10 @@
 // (the driver's vsync where it waits, otherwise a sleep to absolute
 // deadlines). It reads the mouse once a frame, as any game must.
 #include <SDL.h>
-#include <time.h>
 
-#include <cerrno>
 #include <cstdio>
 
-namespace {
-
-int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-void SleepUntil(int64_t deadlineNs) {
-    timespec until{};
-    until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
-    until.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
-
-}  // namespace
+#include "platform/system.h"
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -65,7 +47,7 @@ int main() {
         averagePresent += (MonotonicNs() - before - averagePresent) / 8;
         if (hasVsync && averagePresent > period / 4)
             continue;
-        SleepUntil(next);
+        SleepUntilNs(next);
         next += period;
         if (MonotonicNs() > next)
             next = MonotonicNs() + period;

@@ -1,9 +1,8 @@
 // Mouse, random numbers and the local date.
-#include <time.h>
-
 #include "platform/mersenne_twister.h"
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -77,10 +76,7 @@ int GetMousePosition(int* x, int* y) {
 // Seeded from the wall clock, which differs from run to run (a tick count
 // since the program's start would not).
 void SeedRandom() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    int64_t milliseconds = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    SeedMersenneTwister(gTwister, static_cast<uint32_t>(milliseconds & 0x7fffffff));
+    SeedMersenneTwister(gTwister, static_cast<uint32_t>(WallClockMs() & 0x7fffffff));
 }
 
 int RandomUpTo(int n) {
@@ -88,17 +84,14 @@ int RandomUpTo(int n) {
 }
 
 int GetLocalDate(LocalDate* date) {
-    if (date == nullptr)
+    int fields[6];
+    if (date == nullptr || !LocalDateTimeNow(fields))
         return -1;
-    time_t now = time(nullptr);
-    tm local{};
-    if (localtime_r(&now, &local) == nullptr)
-        return -1;
-    date->year = local.tm_year + 1900;
-    date->month = local.tm_mon + 1;
-    date->day = local.tm_mday;
-    date->hour = local.tm_hour;
-    date->minute = local.tm_min;
-    date->second = local.tm_sec;
+    date->year = fields[0];
+    date->month = fields[1];
+    date->day = fields[2];
+    date->hour = fields[3];
+    date->minute = fields[4];
+    date->second = fields[5];
     return 0;
 }

@@ -13,6 +13,11 @@
 int64_t MonotonicNs();
 void SleepUntilNs(int64_t deadlineNs);
 
+// The wall clock in milliseconds since 1970 (seeds the random numbers), and
+// the local date and time now: year, month 1-12, day, hour, minute, second.
+int64_t WallClockMs();
+bool LocalDateTimeNow(int fields[6]);
+
 // Replaces the file `name` by `bytes`, whole or not at all: written to
 // `temporaryName`, flushed to the disk, then moved over `name`. On failure
 // the temporary file is removed, `name` is as it was, and `reason` says why.

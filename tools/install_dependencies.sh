@@ -17,6 +17,10 @@ bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video
 fuzz_packages=(clang libclang-rt-14-dev)
 # Building and checking the Debian package: dpkg-shlibdeps, the validators.
 package_packages=(dpkg-dev desktop-file-utils appstream xauth)
+# Cross-building for Windows (MinGW-w64, Debian's source packages, the icon)
+# and running it under Wine on Xvfb.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  mingw-w64-tools dpkg-dev imagemagick wine wine64 xvfb x11-xkb-utils xkb-data xdotool)
 
 packages=("${game_packages[@]}")
 case "${1:-game}" in
@@ -25,7 +29,8 @@ case "${1:-game}" in
     bench) packages+=("${bench_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
-    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz or package)" >&2; exit 2 ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz, package or windows)" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,87 @@
+// The Windows build under Wine on a virtual display (run by
+// tools/test_windows.sh, which sets MIRUTAFU_PROGRAM to a script that starts
+// the unpacked mirutafu.exe under Wine with its %APPDATA%\mirutafu in the
+// test's working directory, and MIRUTAFU_UNPACKED to the unpacked zip).
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/real_window_fixture.h"
+
+namespace {
+
+class WindowsTest : public RealWindowTest {
+protected:
+    // Wine draws nothing for the first seconds of a new window.
+    static constexpr double kFirstTitle = 60;
+
+    std::string Unpacked() {
+        const char* unpacked = std::getenv("MIRUTAFU_UNPACKED");
+        return unpacked != nullptr ? unpacked : "";
+    }
+};
+
+TEST_F(WindowsTest, AWholeGameReplacesOnlyItsOwnScoreFileAndTheExitButtonEndsWithZero) {
+    ino_t before[3] = {Inode("n.dat"), Inode("h.dat"), Inode("k.dat")};
+    pid_t game = StartGame();
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "no window captioned ミルタフ";
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, kFirstTitle, "windows-title")));
+    ClickAt(window, kNormalButtonX, kNormalButtonY);
+    ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 10)));
+    int clicks = PlayUntilTheBanner(window, "windows-play");
+    EXPECT_GT(clicks, 10) << "tiles found and clicked";
+    MoveTo(window, 5, 475);
+    ASSERT_TRUE(IsResults(WaitFor(window, IsResults, 10, "windows-results")));
+    EXPECT_NE(Inode("n.dat"), before[0]) << "n.dat replaced by a new file";
+    EXPECT_EQ(Inode("h.dat"), before[1]);
+    EXPECT_EQ(Inode("k.dat"), before[2]);
+    std::string table = ReadText(work_ + "/n.dat");
+    ASSERT_EQ(table.size(), 48u);
+    int32_t score = static_cast<int32_t>(
+        static_cast<unsigned char>(table[0]) | static_cast<unsigned char>(table[1]) << 8 |
+        static_cast<unsigned char>(table[2]) << 16 | static_cast<unsigned char>(table[3]) << 24);
+    EXPECT_GT(score, 0) << "the game's score at the top of the table";
+    EXPECT_EQ(static_cast<unsigned char>(table[12]) | static_cast<unsigned char>(table[13]) << 8,
+              2026)
+        << "this year's date beside it";
+    // Back to the title and out through the exit button.
+    ClickAt(window, kResultsToTitleX, kResultsToTitleY);
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
+    EXPECT_EQ(WaitExit(game, 20), 0);
+}
+
+TEST_F(WindowsTest, MissingScoreFilesAreMadeEmptyAndASecondCopyIsRefused) {
+    for (const char* name : {"n.dat", "h.dat", "k.dat"})
+        ASSERT_EQ(unlink((work_ + "/" + name).c_str()), 0);
+    pid_t game = StartGame();
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    for (const char* name : {"n.dat", "h.dat", "k.dat"})
+        EXPECT_EQ(ReadText(work_ + "/" + name), std::string(48, '\0')) << name;
+    std::string stderrPath = root_ + "/second.err";
+    pid_t second = StartGame(stderrPath);
+    EXPECT_EQ(WaitExit(second, 60), 255);
+    std::string message = ReadText(stderrPath);
+    EXPECT_NE(message.find("another copy is already running"), std::string::npos) << message;
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, kFirstTitle)));
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
+    EXPECT_EQ(WaitExit(game, 20), 0);
+}
+
+TEST_F(WindowsTest, AMissingSoundFolderIsNamedAndEndsWith255) {
+    ASSERT_FALSE(Unpacked().empty());
+    std::string copy = root_ + "/unpacked";
+    ASSERT_EQ(std::system(("cp -r " + Quote(Unpacked()) + " " + Quote(copy) + " && rm -r " +
+                           Quote(copy + "/音源"))
+                              .c_str()),
+              0);
+    std::string stderrPath = root_ + "/missing.err";
+    pid_t game = StartGame(stderrPath, {}, {{"MIRUTAFU_UNPACKED", copy}});
+    EXPECT_EQ(WaitExit(game, 60), 255);
+    std::string message = ReadText(stderrPath);
+    EXPECT_NE(message.find("音源 folder is missing"), std::string::npos) << message;
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#!/bin/bash
+# The Windows tests: builds the Windows zip (tools/build_windows.sh), unpacks
+# it, and plays the real mirutafu.exe under Wine on a virtual display with the
+# real-window fixture: a whole game, the score files, a second copy, a missing
+# asset folder. Wine runs in a prefix of its own under build-windows/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install_dependencies.sh" test
+"$root/tools/build_windows.sh" >/dev/null
+out="$root/build-windows"
+
+rm -rf "$out/unpacked"
+mkdir -p "$out/unpacked"
+(cd "$out/unpacked" && cmake -E tar xf "$out/mirutafu-windows.zip")
+unpacked="$out/unpacked/mirutafu-windows"
+[ -f "$unpacked/mirutafu.exe" ] || { echo "test_windows: no mirutafu.exe in the zip" >&2; exit 1; }
+
+export WINEPREFIX="$out/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko to install
+# Wine here has no sound device: SDL's dummy driver keeps sound working silently.
+export SDL_AUDIODRIVER=dummy
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making a Wine prefix"
+    xvfb-run -a wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
+
+# The program the window tests start: the unpacked game under Wine, with its
+# %APPDATA%\mirutafu being the test's working directory.
+cat >"$out/wine-game.sh" <<'SCRIPT'
+#!/bin/bash
+roaming="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming"
+mkdir -p "$roaming"
+ln -sfn "$PWD" "$roaming/mirutafu"
+exec wine "$MIRUTAFU_UNPACKED/mirutafu.exe"
+SCRIPT
+chmod +x "$out/wine-game.sh"
+
+cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
+cmake --build "$root/build" --target mirutafu_windows_tests
+MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" \
+    "$root/build/tests/mirutafu_windows_tests"
+wineserver -k || true
