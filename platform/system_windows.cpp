@@ -4,9 +4,9 @@
 // finds its pictures, sounds and font beside the .exe. File names are UTF-8
 // in the game and UTF-16 for Windows.
 #define WIN32_LEAN_AND_MEAN
-#include <timeapi.h>
-#include <windows.h>
 // clang-format off
+#include <windows.h>  // first: the others need its types
+#include <timeapi.h>
 #include <fcntl.h>
 #include <io.h>
 // clang-format on

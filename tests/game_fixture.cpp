@@ -1,29 +1,38 @@
 #include "tests/game_fixture.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "app/game_main.h"
 
+namespace fs = std::filesystem;
+
+// std::filesystem rather than POSIX calls: the suite also runs on Windows.
 void GameTest::SetUp() {
-    char buffer[4096];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    previousDirectory_ = buffer;
-    char pattern[] = "/tmp/mirutafu-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    previousDirectory_ = fs::current_path().string();
+    std::random_device random;
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate =
+            fs::temp_directory_path() / ("mirutafu-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate, error)) {
+            directory_ = candidate.string();
+            break;
+        }
+    }
+    ASSERT_FALSE(directory_.empty()) << "no temporary directory";
+    fs::current_path(directory_);
 }
 
 void GameTest::TearDown() {
-    ASSERT_EQ(chdir(previousDirectory_.c_str()), 0);
-    std::string command = "rm -rf '" + directory_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    fs::current_path(previousDirectory_);
+    std::error_code error;
+    fs::remove_all(directory_, error);
+    ASSERT_FALSE(error) << error.message();
 }
 
 void GameTest::WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -38,7 +47,7 @@ std::vector<unsigned char> GameTest::ReadFile(const std::string& name) const {
 }
 
 bool GameTest::FileExists(const std::string& name) const {
-    return access(name.c_str(), F_OK) == 0;
+    return fs::exists(name);
 }
 
 void GameTest::WriteEmptyScoreFiles() {
@@ -62,13 +71,8 @@ ScoreTable GameTest::ReadTable(const std::string& name) const {
 
 std::vector<std::string> GameTest::DirectoryListing() const {
     std::vector<std::string> names;
-    DIR* dir = opendir(".");
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -88,8 +88,11 @@ bool FrameIsBlank(int frame) {
 // so that the recording sees which files the game opened.
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
-    // The game opens its files by relative names; the test tools' own files are absolute.
-    if (gRecordingFiles && path != nullptr && path[0] != '/')
+    // The game opens its files by relative names; the test tools' own files
+    // are absolute (on Windows, with a drive letter).
+    bool absolute = path != nullptr &&
+                    (path[0] == '/' || path[0] == '\\' || (path[0] != '\0' && path[1] == ':'));
+    if (gRecordingFiles && path != nullptr && !absolute)
         gRec.filesOpened.push_back(path);
     return __real_fopen(path, mode);
 }

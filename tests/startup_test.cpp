@@ -1,5 +1,5 @@
 // Start-up, score files at start-up and the scene loop's ends.
-#include <sys/stat.h>
+#include <filesystem>
 
 #include "scores/score_file.h"
 #include "tests/game_fixture.h"
@@ -129,7 +129,7 @@ TEST_F(StartupTest, FailedSaveKeepsTheOldFileAndNamesIt) {
     std::vector<unsigned char> old(48, 7);
     WriteFile("n.dat", old);
     // A directory where the temporary file would go makes the save fail.
-    ASSERT_EQ(mkdir("n.dat.tmp", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("n.dat.tmp"));
     Game game{};
     game.normalTable.score[0] = 99;
     game.normalTable.year[0] = 2026;

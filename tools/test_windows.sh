@@ -37,6 +37,13 @@ exec wine "$MIRUTAFU_UNPACKED/mirutafu.exe"
 SCRIPT
 chmod +x "$out/wine-game.sh"
 
+# The scripted-platform suite, cross-built with GoogleTest from Debian's
+# sources, under Wine.
+cmake "$out" -DBUILD_TESTING=ON >/dev/null
+cmake --build "$out" --target mirutafu_tests
+(cd "$out" && wine tests/mirutafu_tests.exe --gtest_brief=1)
+cmake "$out" -DBUILD_TESTING=OFF >/dev/null
+
 cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$root/build" --target mirutafu_windows_tests
 MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" \
