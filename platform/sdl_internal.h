@@ -23,6 +23,7 @@ struct SdlPlatform {
 
     // Pacing: 60 steps a second on any display (frame_pacing.h).
     bool rendererHasVsync = false;
+    bool pacedBySystem = false;  // the browser: its animation frames pace the steps
     FramePacing pacing;
 
     MouseSnapshots mouse;      // the hand's changes since the last frame (mouse_snapshots.h)

@@ -194,7 +194,9 @@ int InitPlatform() {
     gSdl.frameMouse = MouseSnapshot{};
     BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
     gSdl.pacing = FramePacing{};
-    MeasureDisplay();
+    gSdl.pacedBySystem = WaitForNextStepBySystem();
+    if (!gSdl.pacedBySystem)
+        MeasureDisplay();
     RedrawNextFrame();
     return 0;
 }
@@ -206,6 +208,11 @@ int SelectDrawTarget(int) {
 int PresentFrame() {
     if (!gSdl.running || gSdl.closed)
         return -1;
+    if (gSdl.pacedBySystem) {
+        SubmitFrame();
+        WaitForNextStepBySystem();
+        return 0;
+    }
     FramePacing& pacing = gSdl.pacing;
     if (pacing.wantsCalibration)
         MeasureDisplay();

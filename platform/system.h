@@ -13,6 +13,11 @@
 int64_t MonotonicNs();
 void SleepUntilNs(int64_t deadlineNs);
 
+// Where the system paces the frames itself (the browser's animation frames),
+// waits until the next step is due and returns true; elsewhere returns false
+// at once, and the platform's own pacing (frame_pacing.h) applies.
+bool WaitForNextStepBySystem();
+
 // The wall clock in milliseconds since 1970 (seeds the random numbers), and
 // the local date and time now: year, month 1-12, day, hour, minute, second.
 int64_t WallClockMs();

@@ -31,6 +31,11 @@ void SleepUntilNs(int64_t deadlineNs) {
     }
 }
 
+// The platform paces by vsync and this system's sleep.
+bool WaitForNextStepBySystem() {
+    return false;
+}
+
 int64_t WallClockMs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

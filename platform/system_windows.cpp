@@ -122,6 +122,11 @@ int64_t MonotonicNs() {
     return seconds * 1000000000LL + rest * 1000000000LL / frequency.QuadPart;
 }
 
+// The platform paces by vsync and this system's sleep.
+bool WaitForNextStepBySystem() {
+    return false;
+}
+
 int64_t WallClockMs() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

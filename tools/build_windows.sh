@@ -1,93 +1,12 @@
 #!/bin/bash
-# Builds ミルタフ for 64-bit Windows on Debian: cross-builds SDL2, SDL2_image,
-# SDL2_ttf, SDL2_mixer and FreeType from Debian's source packages with
-# MinGW-w64 (static libraries, cached outside the clone under
-# ${MIRUTAFU_CACHE:-/var/cache/mirutafu}, keyed by the packages' versions), then
-# the game, and leaves build-windows/mirutafu-windows.zip.
+# Builds ミルタフ for 64-bit Windows on Debian: the libraries cross-built from
+# Debian's sources with MinGW-w64 (tools/cross_libraries.sh, cached), then the
+# game, and leaves build-windows/mirutafu-windows.zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install_dependencies.sh" windows
 
-# Debian's sources: a deb-src entry for the archive the machine already uses.
-if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
-    echo "Adding a deb-src entry for Debian's source packages"
-    cat >/etc/apt/sources.list.d/mirutafu-sources.sources <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-    apt-get update -q
-fi
-
-packages=(libsdl2 freetype libsdl2-image libsdl2-ttf libsdl2-mixer)
-versions=""
-for package in "${packages[@]}"; do
-    versions+="$package=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -V | tail -1) "
-done
-# The recipe below: raise it when the libraries' build options change.
-recipe=1
-versions+="$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix) recipe=$recipe"
-key=$(echo "$versions" | sha256sum | cut -c1-16)
-cache=${MIRUTAFU_CACHE:-/var/cache/mirutafu}
-prefix="$cache/windows-$key"
-
-if [ ! -f "$prefix/.complete" ]; then
-    echo "Cross-building the libraries for Windows into $prefix (a few minutes, once)"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    rm -rf "$prefix.partial"
-    mkdir -p "$prefix.partial"
-    (cd "$work" && apt-get source -q "${packages[@]/%/}" >"$work/source.log" 2>&1) ||
-        { cat "$work/source.log" >&2; exit 1; }
-    common=(-G Ninja "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake"
-            -DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix.partial"
-            "-DCMAKE_PREFIX_PATH=$prefix.partial" "-DMIRUTAFU_WINDOWS_PREFIX=$prefix.partial"
-            -DBUILD_SHARED_LIBS=OFF)
-    build() {
-        local name=$1
-        shift
-        local source
-        source=$(find "$work" -maxdepth 1 -type d -name "$name-[0-9]*" | head -1)
-        echo "  $(basename "$source")"
-        if ! { cmake -S "$source" -B "$work/build-$name" "${common[@]}" "$@" &&
-               cmake --build "$work/build-$name" && cmake --install "$work/build-$name"; } \
-                >"$work/$name.log" 2>&1; then
-            tail -30 "$work/$name.log" >&2
-            echo "build_windows: building $name failed" >&2
-            exit 1
-        fi
-        mkdir -p "$prefix.partial/share/mirutafu/licenses"
-        for licence in LICENSE.txt COPYING.txt docs/FTL.TXT; do
-            [ -f "$source/$licence" ] &&
-                cp "$source/$licence" "$prefix.partial/share/mirutafu/licenses/$name-$(basename "$licence")"
-        done
-        return 0
-    }
-    build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-    build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-        -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-    build libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_BACKEND_WIC=OFF \
-        -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
-        -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
-    # With stb_image inside, the installed package still asks for libjpeg and
-    # libpng; it needs neither.
-    sed -i -e 's/if(SDL2IMAGE_JPG AND NOT SDL2IMAGE_VENDORED/if(SDL2IMAGE_JPG AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
-        -e 's/if(SDL2IMAGE_PNG AND NOT SDL2IMAGE_VENDORED/if(SDL2IMAGE_PNG AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
-        "$prefix.partial/lib/cmake/SDL2_image/SDL2_imageConfig.cmake"
-    build libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
-    build libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF \
-        -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
-        -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_DEPS_SHARED=OFF
-    # The font the game ships with, and its licence (redistribution allowed).
-    cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$prefix.partial/share/mirutafu/"
-    cp /usr/share/doc/fonts-ipafont-gothic/copyright \
-        "$prefix.partial/share/mirutafu/licenses/IPA_Font_License.txt"
-    touch "$prefix.partial/.complete"
-    rm -rf "$prefix"
-    mv "$prefix.partial" "$prefix"
-fi
+prefix=$("$root/tools/cross_libraries.sh" windows)
 
 cmake -S "$root" -B "$root/build-windows" -G Ninja \
     "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \

@@ -22,6 +22,10 @@ package_packages=(dpkg-dev desktop-file-utils appstream xauth)
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   mingw-w64-tools dpkg-dev imagemagick wine wine64 xvfb x11-xkb-utils xkb-data xdotool)
 
+# Building for the browser (Emscripten, fonttools) and testing it in Debian's
+# Chromium (driven by playwright-core from npm, with node and npm).
+web_packages=(emscripten fonttools dpkg-dev chromium)
+
 packages=("${game_packages[@]}")
 case "${1:-game}" in
     game) ;;
@@ -30,7 +34,12 @@ case "${1:-game}" in
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
-    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz, package or windows)" >&2; exit 2 ;;
+    web)
+        packages+=("${web_packages[@]}")
+        # The machine's own node and npm will do; Debian's where there are none.
+        command -v npm >/dev/null || packages+=(nodejs npm)
+        ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz, package, windows or web)" >&2; exit 2 ;;
 esac
 
 missing=()

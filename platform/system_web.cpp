@@ -1,0 +1,192 @@
+// The system layer in the browser (WebAssembly). The game's blocking loop
+// yields to the browser once a frame through ASYNCIFY: the frames are paced
+// by requestAnimationFrame against the 60 Hz schedule. The score files live
+// in IndexedDB (IDBFS mounted on the game directory) and a save is on disk
+// before the game goes on; Web Locks keep a second tab from starting.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/frame_pacing.h"
+#include "platform/system.h"
+
+namespace {
+
+// The next animation frame's timestamp, in milliseconds of performance.now().
+EM_ASYNC_JS(double, NextAnimationFrameMs, (),
+            { return await new Promise(resolve = > requestAnimationFrame(resolve)); });
+
+// Mounts IndexedDB on /game and loads it; "" or the reason it failed.
+EM_ASYNC_JS(char*, MountGameDirectory, (), {
+    try {
+        FS.mkdir('/game');
+        FS.mount(IDBFS, {}, '/game');
+        await new Promise((resolve, reject) = > FS.syncfs(true, e = > e ? reject(e) : resolve()));
+        return 0;
+    } catch (e) {
+        return allocateUTF8(String(e && e.message || e || 'IndexedDB cannot be opened'));
+    }
+});
+
+// Writes the game directory to IndexedDB; "" or the reason it failed.
+EM_ASYNC_JS(char*, SyncGameDirectory, (), {
+    try {
+        await new Promise((resolve, reject) = > FS.syncfs(false, e = > e ? reject(e) : resolve()));
+        return 0;
+    } catch (e) {
+        return allocateUTF8(String(e && e.message || e || 'IndexedDB refused the save'));
+    }
+});
+
+// 1 if this tab holds the game's lock (held until the tab closes), else 0.
+EM_ASYNC_JS(int, TakeWebLock, (), {
+    if (!navigator.locks)
+        return 1;  // no Web Locks: nothing to coordinate with
+    return await new Promise(resolve = > {
+        navigator.locks.request(
+            'io.github.mirutafu.Mirutafu', {ifAvailable : true}, lock = > {
+                resolve(lock ? 1 : 0);
+                return lock ? new Promise(() = > {}) : undefined;
+            });
+    });
+});
+
+std::string TakeReason(char* reason) {
+    if (reason == nullptr)
+        return "";
+    std::string text = reason;
+    free(reason);
+    return text.empty() ? "unknown error" : text;
+}
+
+int64_t gDeadlineNs = 0;
+
+}  // namespace
+
+int64_t MonotonicNs() {
+    return static_cast<int64_t>(emscripten_get_now() * 1e6);
+}
+
+// The browser paces the frames (WaitForNextStepBySystem); a sleep within a
+// frame would only hold the page up.
+void SleepUntilNs(int64_t) {}
+
+// Yields to the browser until the animation frame at which the next step is
+// due: 60 steps a second whatever the screen's rate; on a 60 Hz screen one
+// step a frame (a frame early by less than 2 ms counts), on faster screens
+// the frames between are skipped; a long stall restarts the schedule.
+bool WaitForNextStepBySystem() {
+    constexpr int64_t kEarlyNs = 2000000;
+    for (;;) {
+        int64_t frame = static_cast<int64_t>(NextAnimationFrameMs() * 1e6);
+        if (gDeadlineNs == 0 || frame > gDeadlineNs + 4 * kStepNs) {
+            gDeadlineNs = frame + kStepNs;  // the first frame, or after a stall
+            return true;
+        }
+        if (frame >= gDeadlineNs - kEarlyNs) {
+            gDeadlineNs += kStepNs;
+            return true;
+        }
+    }
+}
+
+int64_t WallClockMs() {
+    return static_cast<int64_t>(emscripten_date_now());
+}
+
+bool LocalDateTimeNow(int fields[6]) {
+    time_t now = time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local) == nullptr)
+        return false;
+    int values[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                     local.tm_hour,        local.tm_min,     local.tm_sec};
+    for (int i = 0; i < 6; ++i)
+        fields[i] = values[i];
+    return true;
+}
+
+bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
+                      size_t count, std::string& reason) {
+    FILE* file = std::fopen(temporaryName, "wb");
+    bool ok = file != nullptr && std::fwrite(bytes, 1, count, file) == count;
+    if (file != nullptr && std::fclose(file) != 0)
+        ok = false;
+    if (!ok || std::rename(temporaryName, name) != 0) {
+        reason = std::strerror(errno);
+        std::remove(temporaryName);
+        return false;
+    }
+    // On disk (IndexedDB) before the game goes on.
+    reason = TakeReason(SyncGameDirectory());
+    return reason.empty();
+}
+
+bool TakeInstanceLock() {
+    if (TakeWebLock())
+        return true;
+    std::fprintf(stderr,
+                 "ミルタフ: cannot start: the game is already open in another tab or window\n");
+    return false;
+}
+
+void ReleaseInstanceLock() {}
+
+bool PrepareGameDirectory() {
+    std::string reason = TakeReason(MountGameDirectory());
+    if (!reason.empty()) {
+        std::fprintf(stderr, "ミルタフ: cannot start: the browser's storage cannot be opened: %s\n",
+                     reason.c_str());
+        return false;
+    }
+    if (chdir("/game") != 0) {
+        std::fprintf(stderr, "ミルタフ: cannot start: /game: %s\n", std::strerror(errno));
+        return false;
+    }
+    bool made = false;
+    for (const char* name : {"n.dat", "h.dat", "k.dat"}) {
+        if (access(name, F_OK) == 0)
+            continue;  // never overwritten
+        unsigned char zeros[48] = {};
+        std::string why;
+        std::string temporary = std::string(name) + ".new";
+        FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (file == nullptr || std::fwrite(zeros, 1, 48, file) != 48 || std::fclose(file) != 0 ||
+            std::rename(temporary.c_str(), name) != 0) {
+            std::fprintf(stderr, "ミルタフ: cannot start: cannot make %s: %s\n", name,
+                         std::strerror(errno));
+            return false;
+        }
+        made = true;
+    }
+    if (made) {
+        reason = TakeReason(SyncGameDirectory());
+        if (!reason.empty()) {
+            std::fprintf(stderr, "ミルタフ: cannot start: the browser's storage: %s\n",
+                         reason.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string AssetPath(const char* relative) {
+    return std::string("/assets/") + relative;
+}
+
+std::string FindJapaneseFont() {
+    return "/assets/fonts/ipag.ttf";
+}
+
+void ReleaseFontLookup() {}
+
+bool NoSoundHardware() {
+    return false;
+}
+
+QuietStderr::QuietStderr() {}
+QuietStderr::~QuietStderr() {}

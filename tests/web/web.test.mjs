@@ -1,0 +1,161 @@
+// The browser build (build-web/site) in Debian's Chromium, headless, through
+// playwright-core: the site is served on 127.0.0.1 by python3's http.server,
+// the game is played by clicking the tiles found on the canvas, as the
+// native window tests do.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { Shot, isTitle, isCountdown, isBanner, isResults, isRanking, isDark, findNextTile, buttons } from './screens.mjs';
+
+const site = process.env.MIRUTAFU_SITE;
+const port = 8700 + (process.pid % 200);
+const url = `http://127.0.0.1:${port}/`;
+let server, context, profile;
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+before(async () => {
+  assert.ok(site, 'MIRUTAFU_SITE names the built site');
+  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
+                 { stdio: 'ignore' });
+  for (let i = 0; i < 100; ++i) {
+    try { if ((await fetch(url)).ok) break; } catch { /* not yet */ }
+    await sleep(100);
+  }
+  profile = mkdtempSync(join(tmpdir(), 'mirutafu-chromium-'));
+  // A profile of its own that lives through reloads; no network of its own.
+  context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 640, height: 480 },
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--autoplay-policy=no-user-gesture-required'],
+  });
+});
+
+after(async () => {
+  await context?.close();
+  server?.kill();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+async function shoot(page) {
+  return new Shot(await page.locator('canvas').screenshot());
+}
+
+async function waitFor(page, ready, seconds, what) {
+  const until = Date.now() + seconds * 1000;
+  let shot;
+  while (Date.now() < until) {
+    shot = await shoot(page);
+    if (ready(shot)) return shot;
+    await sleep(50);
+  }
+  assert.fail(`${what} did not appear`);
+}
+
+// A click at field coordinates, whatever the canvas's scale on the page.
+async function clickField(page, [x, y], button = 'left') {
+  const box = await page.locator('canvas').boundingBox();
+  await page.mouse.click(box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480,
+                         { button, delay: 30 });
+}
+
+async function openGame(page) {
+  await page.goto(url);
+  await waitFor(page, isTitle, 30, 'the title');
+}
+
+async function playUntilTheBanner(page) {
+  let clicks = 0;
+  const until = Date.now() + 60000;
+  while (Date.now() < until) {
+    const shot = await shoot(page);
+    if (isBanner(shot)) return clicks;
+    const tile = findNextTile(shot);
+    if (!tile) continue;
+    await clickField(page, [tile.x, tile.y]);
+    clicks += 1;
+    await sleep(30);
+  }
+  assert.fail('the game never reached its banner');
+}
+
+const readScore = (page, name) => page.evaluate(n => {
+  const bytes = Module.FS.readFile('/game/' + n);
+  return { length: bytes.length, score: new DataView(bytes.buffer).getInt32(0, true) };
+}, name);
+
+for (const [mode, file] of [['normal', 'n.dat'], ['hard', 'h.dat'], ['kusomuzu', 'k.dat']]) {
+  test(`a whole ${mode} game played by clicking the tiles on the canvas`, async () => {
+    const page = await context.newPage();
+    await openGame(page);
+    await clickField(page, buttons[mode]);
+    await waitFor(page, isCountdown, 5, 'the countdown');
+    const clicks = await playUntilTheBanner(page);
+    assert.ok(clicks > 10, `tiles found and clicked (${clicks})`);
+    await page.mouse.move(2, 470);
+    await waitFor(page, isResults, 10, 'the results');
+    const saved = await readScore(page, file);
+    assert.equal(saved.length, 48);
+    assert.ok(saved.score > 0, `the game's score (${saved.score}) at the top of the table`);
+    await page.close();
+  });
+}
+
+test('the scores survive a reload: the ranking screen shows them', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  const before = await readScore(page, 'n.dat');
+  assert.ok(before.score > 0, 'a score from the games before');
+  await page.reload();
+  await waitFor(page, isTitle, 30, 'the title after the reload');
+  assert.deepEqual(await readScore(page, 'n.dat'), before);
+  await clickField(page, buttons.ranking);
+  const ranking = await waitFor(page, isRanking, 5, 'the ranking');
+  assert.ok(ranking.count(60, 170, 200, 186, isDark) > 20, "the normal column's first entry");
+  await page.close();
+});
+
+test('a second tab is refused with a message', async () => {
+  const first = await context.newPage();
+  await openGame(first);
+  const second = await context.newPage();
+  await second.goto(url);
+  await second.locator('#message').waitFor({ state: 'visible', timeout: 30000 });
+  const text = await second.locator('#message').textContent();
+  assert.match(text, /already open in another tab/);
+  await second.close();
+  await first.close();
+});
+
+test('a right click is a game click and opens no menu', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  const prevented = page.evaluate(() => new Promise(resolve =>
+    document.querySelector('canvas').addEventListener('contextmenu', e => setTimeout(() => resolve(e.defaultPrevented)), { once: true })));
+  await clickField(page, buttons.ranking, 'right');
+  assert.equal(await prevented, true, 'the browser menu is held back');
+  await waitFor(page, isRanking, 5, 'the ranking, chosen by the right button');
+  await page.close();
+});
+
+test('scaled twice over, the canvas still takes clicks on the right buttons', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  await page.setViewportSize({ width: 1400, height: 1000 });
+  await sleep(200);
+  const box = await page.locator('canvas').boundingBox();
+  assert.equal(Math.round(box.width), 1280, 'a whole multiple: 2x');
+  await clickField(page, buttons.ranking);
+  await page.setViewportSize({ width: 640, height: 480 });
+  await waitFor(page, isRanking, 5, 'the ranking, clicked at 2x');
+  await clickField(page, buttons.rankingToTitle);
+  await waitFor(page, isTitle, 5, 'the title again');
+  await page.close();
+});

@@ -1,0 +1,36 @@
+#!/bin/bash
+# Builds ミルタフ for the browser (WebAssembly) on Debian: the libraries
+# cross-built from Debian's sources with Emscripten (tools/cross_libraries.sh,
+# cached), the font cut to the characters the game draws (fonttools), then the
+# game, and leaves the site in build-web/site/ (index.html first).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install_dependencies.sh" web
+export NODE_PATH=/usr/share/nodejs
+
+prefix=$("$root/tools/cross_libraries.sh" web)
+out="$root/build-web"
+mkdir -p "$out/site"
+
+# Every character the game can draw: its texts (string literals of its code)
+# and the printable ASCII its numbers and dates are made of.
+{
+    grep -ho '"[^"]*"' "$root"/app/*.cpp "$root"/play/*.cpp "$root"/scores/*.cpp | tr -d '"'
+    printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'
+} >"$out/characters.txt"
+pyftsubset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --text-file="$out/characters.txt" \
+    --output-file="$out/ipag-game.ttf" --no-hinting --desubroutinize 2>/dev/null
+
+emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix" -DBUILD_TESTING=OFF \
+    "-DMIRUTAFU_WEB_FONT=$out/ipag-game.ttf" >/dev/null
+cmake --build "$out" --target mirutafu
+cp "$root/packaging/web/index.html" "$out/site/index.html"
+cp "$out/mirutafu.js" "$out/mirutafu.wasm" "$out/mirutafu.data" "$out/site/"
+cp "$root/assets/icons/mirutafu-64.png" "$out/site/icon.png"
+cp /usr/share/doc/fonts-ipafont-gothic/copyright "$out/site/IPA_Font_License.txt"
+total=0
+for file in "$out"/site/*; do
+    total=$((total + $(gzip -9c "$file" | wc -c)))
+done
+echo "$out/site ($(du -sk "$out/site" | cut -f1) KiB, $((total / 1024)) KiB gzipped)"
