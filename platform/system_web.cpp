@@ -8,37 +8,49 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/frame_pacing.h"
 #include "platform/system.h"
 
-namespace {
+// The JavaScript below is kept from clang-format and written without arrow
+// functions: this emscripten passes it through the C preprocessor, which
+// splits "=>".
+// clang-format off
 
 // The next animation frame's timestamp, in milliseconds of performance.now().
-EM_ASYNC_JS(double, NextAnimationFrameMs, (),
-            { return await new Promise(resolve = > requestAnimationFrame(resolve)); });
+EM_ASYNC_JS(double, NextAnimationFrameMs, (), {
+    return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
 
-// Mounts IndexedDB on /game and loads it; "" or the reason it failed.
+// FS.syncfs as a promise: true loads from IndexedDB, false writes to it.
+EM_JS(void, DefineSync, (), {
+    Module.mirutafuSync = function(load) {
+        return new Promise(function(resolve, reject) {
+            FS.syncfs(load, function(error) { if (error) reject(error); else resolve(); });
+        });
+    };
+});
+
+// Mounts IndexedDB on /game and loads it; null or the reason it failed.
 EM_ASYNC_JS(char*, MountGameDirectory, (), {
     try {
         FS.mkdir('/game');
         FS.mount(IDBFS, {}, '/game');
-        await new Promise((resolve, reject) = > FS.syncfs(true, e = > e ? reject(e) : resolve()));
+        await Module.mirutafuSync(true);
         return 0;
     } catch (e) {
-        return allocateUTF8(String(e && e.message || e || 'IndexedDB cannot be opened'));
+        return allocateUTF8(String((e && e.message) || e || 'IndexedDB cannot be opened'));
     }
 });
 
-// Writes the game directory to IndexedDB; "" or the reason it failed.
+// Writes the game directory to IndexedDB; null or the reason it failed.
 EM_ASYNC_JS(char*, SyncGameDirectory, (), {
     try {
-        await new Promise((resolve, reject) = > FS.syncfs(false, e = > e ? reject(e) : resolve()));
+        await Module.mirutafuSync(false);
         return 0;
     } catch (e) {
-        return allocateUTF8(String(e && e.message || e || 'IndexedDB refused the save'));
+        return allocateUTF8(String((e && e.message) || e || 'IndexedDB refused the save'));
     }
 });
 
@@ -46,14 +58,22 @@ EM_ASYNC_JS(char*, SyncGameDirectory, (), {
 EM_ASYNC_JS(int, TakeWebLock, (), {
     if (!navigator.locks)
         return 1;  // no Web Locks: nothing to coordinate with
-    return await new Promise(resolve = > {
-        navigator.locks.request(
-            'io.github.mirutafu.Mirutafu', {ifAvailable : true}, lock = > {
-                resolve(lock ? 1 : 0);
-                return lock ? new Promise(() = > {}) : undefined;
-            });
+    return await new Promise(function(resolve) {
+        navigator.locks.request('io.github.mirutafu.Mirutafu', {ifAvailable: true}, function(lock) {
+            resolve(lock ? 1 : 0);
+            return lock ? new Promise(function() {}) : undefined;
+        });
     });
 });
+
+// Steps so far, for the page and the benchmark (Module.mirutafuSteps).
+EM_JS(void, CountStep, (), {
+    Module.mirutafuSteps = (Module.mirutafuSteps || 0) + 1;
+});
+
+// clang-format on
+
+namespace {
 
 std::string TakeReason(char* reason) {
     if (reason == nullptr)
@@ -85,29 +105,15 @@ bool WaitForNextStepBySystem() {
         int64_t frame = static_cast<int64_t>(NextAnimationFrameMs() * 1e6);
         if (gDeadlineNs == 0 || frame > gDeadlineNs + 4 * kStepNs) {
             gDeadlineNs = frame + kStepNs;  // the first frame, or after a stall
+            CountStep();
             return true;
         }
         if (frame >= gDeadlineNs - kEarlyNs) {
             gDeadlineNs += kStepNs;
+            CountStep();
             return true;
         }
     }
-}
-
-int64_t WallClockMs() {
-    return static_cast<int64_t>(emscripten_date_now());
-}
-
-bool LocalDateTimeNow(int fields[6]) {
-    time_t now = time(nullptr);
-    tm local{};
-    if (localtime_r(&now, &local) == nullptr)
-        return false;
-    int values[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                     local.tm_hour,        local.tm_min,     local.tm_sec};
-    for (int i = 0; i < 6; ++i)
-        fields[i] = values[i];
-    return true;
 }
 
 bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
@@ -137,6 +143,7 @@ bool TakeInstanceLock() {
 void ReleaseInstanceLock() {}
 
 bool PrepareGameDirectory() {
+    DefineSync();
     std::string reason = TakeReason(MountGameDirectory());
     if (!reason.empty()) {
         std::fprintf(stderr, "ミルタフ: cannot start: the browser's storage cannot be opened: %s\n",

@@ -22,17 +22,20 @@ case "$target" in
     *) echo "cross_libraries: unknown target '$target' (windows or web)" >&2; exit 2 ;;
 esac
 
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
 # Debian's sources: a deb-src entry for the archive the machine already uses.
 if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
     echo "Adding a deb-src entry for Debian's source packages"
-    cat >/etc/apt/sources.list.d/mirutafu-sources.sources <<'SOURCES'
+    "${sudo[@]}" tee /etc/apt/sources.list.d/mirutafu-sources.sources >/dev/null <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-    apt-get update -q >&2
+    "${sudo[@]}" apt-get update -q >&2
 fi
 
 packages=(libsdl2 freetype libsdl2-image libsdl2-ttf libsdl2-mixer)
@@ -45,6 +48,10 @@ recipe=1
 versions+="$(dpkg-query -W -f='${Version}' "$compiler_package") recipe=$recipe"
 key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${MIRUTAFU_CACHE:-/var/cache/mirutafu}
+if [ ! -w "$(dirname "$cache")" ] && [ ! -w "$cache" ]; then
+    "${sudo[@]}" mkdir -p "$cache"
+    "${sudo[@]}" chown "$(id -u):$(id -g)" "$cache"
+fi
 prefix="$cache/$target-$key"
 
 if [ ! -f "$prefix/.complete" ]; then
