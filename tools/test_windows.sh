@@ -43,6 +43,9 @@ cmake "$out" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$out" --target mirutafu_tests
 (cd "$out" && wine tests/mirutafu_tests.exe --gtest_brief=1)
 cmake "$out" -DBUILD_TESTING=OFF >/dev/null
+# That run had no display: let its wineserver (and the desktop it started
+# without one) go, so the window tests' wine starts afresh on their display.
+wineserver -w
 
 cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
 cmake --build "$root/build" --target mirutafu_windows_tests
