@@ -329,6 +329,14 @@ struct Pacing {
     int longFrames = 0;       // frames whose work, wake-up to presented, took over a refresh
 };
 
+// Median, 99th percentile and longest of some intervals.
+void SetIntervalFigures(Pacing& pacing, std::vector<int64_t> intervals) {
+    std::sort(intervals.begin(), intervals.end());
+    pacing.medianMs = static_cast<double>(intervals[intervals.size() / 2]) / 1e6;
+    pacing.p99Ms = static_cast<double>(intervals[intervals.size() * 99 / 100]) / 1e6;
+    pacing.longestMs = static_cast<double>(intervals.back()) / 1e6;
+}
+
 Pacing PacingOf(const Run& run, size_t first, size_t count) {
     std::vector<int64_t> intervals;
     Pacing pacing;
@@ -338,10 +346,7 @@ Pacing PacingOf(const Run& run, size_t first, size_t count) {
         pacing.missedRefreshes += interval > gRefreshNs * 3 / 2;
         pacing.longFrames += run.frames[i].endNs - run.frames[i].wakeNs > gRefreshNs;
     }
-    std::sort(intervals.begin(), intervals.end());
-    pacing.medianMs = static_cast<double>(intervals[intervals.size() / 2]) / 1e6;
-    pacing.p99Ms = static_cast<double>(intervals[intervals.size() * 99 / 100]) / 1e6;
-    pacing.longestMs = static_cast<double>(intervals.back()) / 1e6;
+    SetIntervalFigures(pacing, intervals);
     return pacing;
 }
 
@@ -706,10 +711,7 @@ void MeasureRate(double hz, const char* gameBinary, RateFigures& figures) {
             inputToPresent.push_back(
                 static_cast<double>(run.frames[i].shownNs - run.frames[i].wakeNs) / 1e6);
     }
-    std::sort(intervals.begin(), intervals.end());
-    figures.pacing.medianMs = static_cast<double>(intervals[intervals.size() / 2]) / 1e6;
-    figures.pacing.p99Ms = static_cast<double>(intervals[intervals.size() * 99 / 100]) / 1e6;
-    figures.pacing.longestMs = static_cast<double>(intervals.back()) / 1e6;
+    SetIntervalFigures(figures.pacing, intervals);
     figures.inputToPresentMs = Median(inputToPresent);
     Stop(run);
     XCloseDisplay(gBench.x);

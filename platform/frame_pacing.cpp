@@ -20,12 +20,17 @@ bool NextStepTakesTheSlot(const FramePacing& pacing) {
     return SlowerDisplay(pacing) && pacing.deadlineNs + kStepNs < pacing.nextSlotNs;
 }
 
+// The last present waited for its refresh, so the refreshes are known.
+bool AimsAtRefresh(const FramePacing& pacing) {
+    return !SlowerDisplay(pacing) && pacing.vblankNs != 0 && pacing.refreshNs != 0;
+}
+
 // The first refresh at or after the deadline, as the last waiting present
 // places them (a hair before the deadline counts: the refreshes jitter).
 // A refresh the step cannot be ready for is no target: the next one is.
 void Aim(FramePacing& pacing, int64_t nowNs) {
     pacing.targetNs = pacing.deadlineNs;
-    if (SlowerDisplay(pacing) || pacing.vblankNs == 0 || pacing.refreshNs == 0)
+    if (!AimsAtRefresh(pacing))
         return;
     int64_t period = pacing.refreshNs;
     int64_t from = pacing.deadlineNs - period / 8 - pacing.vblankNs;
@@ -40,9 +45,7 @@ int64_t HandOverTime(const FramePacing& pacing) {
     if (SlowerDisplay(pacing))
         return NextStepTakesTheSlot(pacing) ? pacing.deadlineNs
                                             : std::max(pacing.deadlineNs, pacing.nextSlotNs);
-    if (pacing.targetNs != pacing.deadlineNs || pacing.vblankNs != 0)
-        return pacing.targetNs - pacing.refreshNs / 3;
-    return pacing.deadlineNs;
+    return AimsAtRefresh(pacing) ? pacing.targetNs - pacing.refreshNs / 3 : pacing.deadlineNs;
 }
 
 }  // namespace
@@ -96,7 +99,6 @@ bool LockedToRefresh(const FramePacing& pacing) {
 }
 
 PresentPlan PlanPresent(FramePacing& pacing, int64_t nowNs) {
-    pacing.steps += 1;
     int64_t work = std::max<int64_t>(0, nowNs - pacing.wakeNs);
     // Quick to rise, slow to fall: one slow step must not be followed by a late one.
     pacing.workNs += (work - pacing.workNs) / (work > pacing.workNs ? 4 : 32);
@@ -112,7 +114,6 @@ PresentPlan PlanPresent(FramePacing& pacing, int64_t nowNs) {
     } else {
         pacing.marginNs = std::max(kMarginFloorNs, pacing.marginNs - 10000);
     }
-    pacing.presented += 1;
     if (SlowerDisplay(pacing))
         pacing.nextSlotNs = std::max(nowNs, handOver) + pacing.refreshNs;
     return PresentPlan{true, handOver};

@@ -35,9 +35,7 @@ struct FramePacing {
     bool wantsCalibration = false;  // the display no longer behaves as measured
     int slowScore = 0;  // rises by 2 for a present that waited over a refresh, falls by 1 otherwise
 
-    // Counters, for the benchmarks and the tests.
-    int64_t steps = 0;
-    int64_t presented = 0;
+    // Counters, for the tests.
     int64_t dropped = 0;
     int64_t late = 0;  // frames handed over after their deadline
     int64_t restarts = 0;

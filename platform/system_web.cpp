@@ -159,7 +159,6 @@ bool PrepareGameDirectory() {
         if (access(name, F_OK) == 0)
             continue;  // never overwritten
         unsigned char zeros[48] = {};
-        std::string why;
         std::string temporary = std::string(name) + ".new";
         FILE* file = std::fopen(temporary.c_str(), "wb");
         if (file == nullptr || std::fwrite(zeros, 1, 48, file) != 48 || std::fclose(file) != 0 ||

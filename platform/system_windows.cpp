@@ -51,13 +51,17 @@ std::string ErrorText(DWORD error) {
     return text;
 }
 
-// The folder of the .exe, with a trailing backslash.
-std::string ProgramDirectory() {
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
-    std::wstring wide(path, length);
-    size_t slash = wide.find_last_of(L"\\/");
-    return Narrow(slash == std::wstring::npos ? L"" : wide.substr(0, slash + 1));
+// The folder of the .exe, with a trailing backslash; looked up once, as
+// every picture and sound is found through it.
+const std::string& ProgramDirectory() {
+    static const std::string directory = [] {
+        wchar_t path[MAX_PATH * 4];
+        DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+        std::wstring wide(path, length);
+        size_t slash = wide.find_last_of(L"\\/");
+        return Narrow(slash == std::wstring::npos ? L"" : wide.substr(0, slash + 1));
+    }();
+    return directory;
 }
 
 // Started by a double click, the program has no stderr anyone reads: its

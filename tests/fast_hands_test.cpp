@@ -96,12 +96,8 @@ TEST_F(FastHandsTest, FiveTilesClickedWithinMillisecondsScoreFiveHitsEach) {
     ASSERT_TRUE(IsBanner(WaitFor(window_, IsBanner, 40)));
     ASSERT_TRUE(IsResults(WaitFor(window_, IsResults, 5)));
     // Every click a hit, none a miss: the game's score is the 25 tiles.
-    std::string table = ReadText(work_ + "/n.dat");
-    ASSERT_EQ(table.size(), 48u);
-    int32_t score = static_cast<int32_t>(
-        static_cast<unsigned char>(table[0]) | static_cast<unsigned char>(table[1]) << 8 |
-        static_cast<unsigned char>(table[2]) << 16 | static_cast<unsigned char>(table[3]) << 24);
-    EXPECT_EQ(score, kSets * 5);
+    ASSERT_EQ(ReadText(work_ + "/n.dat").size(), 48u);
+    EXPECT_EQ(ScoreField("n.dat", 0), kSets * 5);
 }
 
 }  // namespace

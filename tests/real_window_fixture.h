@@ -102,6 +102,17 @@ protected:
             .write(reinterpret_cast<char*>(bytes), 48);
     }
 
+    // Field `field` (0 to 11) of a score file: little-endian 32-bit integers.
+    int32_t ScoreField(const std::string& name, int field) {
+        std::string table = ReadText(work_ + "/" + name);
+        if (table.size() < static_cast<size_t>(4 * field + 4))
+            return 0;
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(table[4 * field + i]);
+        return static_cast<int32_t>(value);
+    }
+
     ino_t Inode(const std::string& name) {
         struct stat info {};
         stat((work_ + "/" + name).c_str(), &info);

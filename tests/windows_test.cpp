@@ -36,15 +36,9 @@ TEST_F(WindowsTest, AWholeGameReplacesOnlyItsOwnScoreFileAndTheExitButtonEndsWit
     EXPECT_NE(Inode("n.dat"), before[0]) << "n.dat replaced by a new file";
     EXPECT_EQ(Inode("h.dat"), before[1]);
     EXPECT_EQ(Inode("k.dat"), before[2]);
-    std::string table = ReadText(work_ + "/n.dat");
-    ASSERT_EQ(table.size(), 48u);
-    int32_t score = static_cast<int32_t>(
-        static_cast<unsigned char>(table[0]) | static_cast<unsigned char>(table[1]) << 8 |
-        static_cast<unsigned char>(table[2]) << 16 | static_cast<unsigned char>(table[3]) << 24);
-    EXPECT_GT(score, 0) << "the game's score at the top of the table";
-    EXPECT_EQ(static_cast<unsigned char>(table[12]) | static_cast<unsigned char>(table[13]) << 8,
-              2026)
-        << "this year's date beside it";
+    ASSERT_EQ(ReadText(work_ + "/n.dat").size(), 48u);
+    EXPECT_GT(ScoreField("n.dat", 0), 0) << "the game's score at the top of the table";
+    EXPECT_EQ(ScoreField("n.dat", 3), 2026) << "this year's date beside it";
     // Back to the title and out through the exit button.
     ClickAt(window, kResultsToTitleX, kResultsToTitleY);
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));

@@ -60,7 +60,7 @@ if [ ! -f "$prefix/.complete" ]; then
     trap 'rm -rf "$work"' EXIT
     rm -rf "$prefix.partial"
     mkdir -p "$prefix.partial"
-    (cd "$work" && apt-get source -q "${packages[@]/%/}" >"$work/source.log" 2>&1) ||
+    (cd "$work" && apt-get source -q "${packages[@]}" >"$work/source.log" 2>&1) ||
         { cat "$work/source.log" >&2; exit 1; }
     common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix.partial"
             "-DCMAKE_PREFIX_PATH=$prefix.partial" "-DCMAKE_FIND_ROOT_PATH=$prefix.partial"
