@@ -23,16 +23,25 @@ int ButtonBit(int sdlButton) {
 
 }  // namespace
 
+void WindowToField(int x, int y, int* fieldX, int* fieldY) {
+    OutputToField(gSdl.placement, x * gSdl.pixelsPerPointX, y * gSdl.pixelsPerPointY, fieldX,
+                  fieldY);
+}
+
+// Kept in field pixels, mapped with the window's size at the event's moment.
 void NoteMouseEvent(const SDL_Event& event) {
+    int x = 0, y = 0;
     switch (event.type) {
         case SDL_MOUSEMOTION:
-            NoteMouseMotion(gSdl.mouse, event.motion.x, event.motion.y);
+            WindowToField(event.motion.x, event.motion.y, &x, &y);
+            NoteMouseMotion(gSdl.mouse, x, y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (ButtonBit(event.button.button) != 0) {
+                WindowToField(event.button.x, event.button.y, &x, &y);
                 NoteMouseButton(gSdl.mouse, ButtonBit(event.button.button),
-                                event.type == SDL_MOUSEBUTTONDOWN, event.button.x, event.button.y);
+                                event.type == SDL_MOUSEBUTTONDOWN, x, y);
             }
             break;
         default:
@@ -55,16 +64,17 @@ int GetMouseButtons() {
 // Inside the window the events tell where the pointer is. Outside it they
 // stop at the window's edges, so the global pointer less the client area's
 // origin is used instead (unless the frame shows a change kept with its place).
+// Either way in field pixels, whatever the window's size.
 int GetMousePosition(int* x, int* y) {
     if (!PlatformUsable())
         return -1;
     int pointerX = gSdl.frameMouse.x, pointerY = gSdl.frameMouse.y;
     if (gSdl.frameMouse.positionFresh && SDL_GetMouseFocus() != gSdl.window) {
         int windowX = 0, windowY = 0;
-        SDL_GetGlobalMouseState(&pointerX, &pointerY);
+        int globalX = 0, globalY = 0;
+        SDL_GetGlobalMouseState(&globalX, &globalY);
         SDL_GetWindowPosition(gSdl.window, &windowX, &windowY);
-        pointerX -= windowX;
-        pointerY -= windowY;
+        WindowToField(globalX - windowX, globalY - windowY, &pointerX, &pointerY);
     }
     if (x != nullptr)
         *x = pointerX;

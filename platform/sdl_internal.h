@@ -4,9 +4,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
+#include "platform/field_placement.h"
 #include "platform/frame_pacing.h"
 #include "platform/mouse_snapshots.h"
+#include "platform/window_settings.h"
 
 struct SdlPlatform {
     // Settings made before InitPlatform.
@@ -20,6 +23,14 @@ struct SdlPlatform {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Uint8 tintRed = 255, tintGreen = 255, tintBlue = 255;
+
+    // The field in a window of the player's size (field_placement.h), and
+    // what is remembered of the window (window_settings.h).
+    bool playerSized = false;  // resizable, with full screen on F11 and Alt+Enter
+    FieldPlacement placement;
+    double pixelsPerPointX = 1.0, pixelsPerPointY = 1.0;  // HiDPI: events come in points
+    WindowSettings settings;       // the windowed size and whether full screen is on
+    std::string settingsAsLoaded;  // written back only when changed
 
     // Pacing: 60 steps a second on any display (frame_pacing.h).
     bool rendererHasVsync = false;
@@ -44,6 +55,9 @@ void StopSound();
 void SeedRandom();
 void NoteMouseEvent(const SDL_Event& event);
 void TakeFrameMouseSnapshot();
+void UpdateFieldPlacement();  // after the window's size or pixel density changed
+// The field pixel under a point of the window (in the window system's units).
+void WindowToField(int x, int y, int* fieldX, int* fieldY);
 
 // The frame list: ClearFrame begins one, draws add copies to it, and
 // PresentFrame submits it (returns false when it repeats the frame shown).

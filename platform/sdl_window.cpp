@@ -11,9 +11,6 @@ SdlPlatform gSdl;
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
 int Fail(const char* what) {
     std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", what, SDL_GetError());
     return -1;
@@ -54,7 +51,79 @@ void MeasureDisplay() {
     RestartPacing(gSdl.pacing, MonotonicNs());
 }
 
+// The window's settings file: anything missing, unreadable or garbled means
+// the defaults, without a word; the game never stops for it.
+WindowSettings LoadWindowSettings(const WindowSettings& defaults) {
+    WindowSettings settings = defaults;
+    gSdl.settingsAsLoaded.clear();
+    FILE* file = std::fopen(kWindowSettingsFile, "rb");
+    if (file == nullptr)
+        return settings;
+    char text[65];
+    size_t count = std::fread(text, 1, sizeof text, file);
+    std::fclose(file);
+    std::string loaded(text, count);
+    if (ParseWindowSettings(loaded, settings))
+        gSdl.settingsAsLoaded = loaded;
+    return settings;
+}
+
+// Written whole or not at all, like the score files; a failure costs only
+// the size next time, so it is told and the game ends as it would.
+void SaveWindowSettings() {
+    std::string text = FormatWindowSettings(gSdl.settings);
+    if (text == gSdl.settingsAsLoaded)
+        return;
+    std::string reason;
+    std::string temporary = std::string(kWindowSettingsFile) + ".tmp";
+    if (!ReplaceFileWhole(kWindowSettingsFile, temporary.c_str(),
+                          reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                          reason)) {
+        std::fprintf(stderr, "ミルタフ: the window's size was not kept: %s: %s\n",
+                     kWindowSettingsFile, reason.c_str());
+        return;
+    }
+    gSdl.settingsAsLoaded = text;
+}
+
+bool IsFullscreen() {
+    return (SDL_GetWindowFlags(gSdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// Borderless, on the window's own display, without changing its video mode.
+void SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(gSdl.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return;
+    gSdl.settings.fullscreen = on;
+    UpdateFieldPlacement();
+    RedrawNextFrame();
+}
+
+// F11 and Alt+Enter toggle full screen; Esc leaves it and does nothing else.
+void HandleKey(const SDL_KeyboardEvent& key) {
+    if (!gSdl.playerSized || key.repeat != 0)
+        return;
+    SDL_Keycode code = key.keysym.sym;
+    bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    if (code == SDLK_F11 || (alt && (code == SDLK_RETURN || code == SDLK_KP_ENTER)))
+        SetFullscreen(!IsFullscreen());
+    else if (code == SDLK_ESCAPE && IsFullscreen())
+        SetFullscreen(false);
+}
+
+void NoteWindowSize(int width, int height) {
+    UpdateFieldPlacement();
+    RedrawNextFrame();
+    // The size to come back to: the window's own, not the screen's while full.
+    if (gSdl.playerSized && !IsFullscreen()) {
+        gSdl.settings.width = width;
+        gSdl.settings.height = height;
+    }
+}
+
 void HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN)
+        HandleKey(event.key);
     if (event.type == SDL_QUIT)
         gSdl.closed = true;
     if (event.type == SDL_WINDOWEVENT) {
@@ -78,11 +147,14 @@ void HandleEvent(const SDL_Event& event) {
                 break;
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                 gSdl.pacing.wantsCalibration = true;  // another monitor, maybe another rate
+                UpdateFieldPlacement();               // maybe another pixel density
                 RedrawNextFrame();
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                NoteWindowSize(event.window.data1, event.window.data2);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
                 RedrawNextFrame();  // the window system may have lost what was shown
                 break;
             default:
@@ -142,6 +214,9 @@ int InitPlatform() {
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Windows: the window follows the monitor's scale factor, drawn at its real pixels.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     int started;
     {
         // Drivers that cannot connect print their own noise; SDL's reason is reported below.
@@ -162,9 +237,20 @@ int InitPlatform() {
         ReleaseInstanceLock();
         return -1;
     }
-    Uint32 flags = gSdl.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The field's size times the desktop's scale, unless the player chose another.
+    double scale = DesktopScaleToApply();
+    WindowSettings defaults;
+    defaults.width = static_cast<int>(kFieldWidth * scale + 0.5);
+    defaults.height = static_cast<int>(kFieldHeight * scale + 0.5);
+    gSdl.playerSized = PlayerSizesTheWindow();
+    gSdl.settings = gSdl.playerSized ? LoadWindowSettings(defaults) : defaults;
+    Uint32 flags = 0;
+    if (gSdl.playerSized)
+        flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!gSdl.windowed || gSdl.settings.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     gSdl.window = SDL_CreateWindow("ミルタフ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kWidth, kHeight, flags);
+                                   gSdl.settings.width, gSdl.settings.height, flags);
     if (gSdl.window != nullptr) {
         gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1,
                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -182,8 +268,9 @@ int InitPlatform() {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(gSdl.renderer, &info);
     gSdl.rendererHasVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    // Full screen keeps the 640 x 480 surface, scaled with its proportions.
-    SDL_RenderSetLogicalSize(gSdl.renderer, kWidth, kHeight);
+    if (gSdl.playerSized)
+        SDL_SetWindowMinimumSize(gSdl.window, kSmallestWindowWidth, kSmallestWindowHeight);
+    UpdateFieldPlacement();
     StartSound();
     SeedRandom();
     gSdl.running = true;
@@ -199,6 +286,16 @@ int InitPlatform() {
         MeasureDisplay();
     RedrawNextFrame();
     return 0;
+}
+
+void UpdateFieldPlacement() {
+    int pixelsWide = 0, pixelsHigh = 0, pointsWide = 0, pointsHigh = 0;
+    if (SDL_GetRendererOutputSize(gSdl.renderer, &pixelsWide, &pixelsHigh) != 0)
+        return;
+    SDL_GetWindowSize(gSdl.window, &pointsWide, &pointsHigh);
+    gSdl.placement = PlaceField(pixelsWide, pixelsHigh);
+    gSdl.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(pixelsWide) / pointsWide : 1.0;
+    gSdl.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(pixelsHigh) / pointsHigh : 1.0;
 }
 
 int SelectDrawTarget(int) {
@@ -261,6 +358,8 @@ int EndPlatform() {
     if (!gSdl.running)
         return 0;
     gSdl.running = false;
+    if (gSdl.playerSized)
+        SaveWindowSettings();
     StopSound();
     StopText();
     StopPictures();

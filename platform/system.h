@@ -47,6 +47,13 @@ std::string AssetPath(const char* relative);
 std::string FindJapaneseFont();
 void ReleaseFontLookup();
 
+// Whether the player sizes the window and can make it full screen (the
+// desktops; the browser sizes its canvas itself), and the desktop's scale
+// factor that the program must apply to the window itself (1 where the window
+// system or SDL applies it already).
+bool PlayerSizesTheWindow();
+double DesktopScaleToApply();
+
 // Whether there is no sound hardware at all, so drivers that open it need
 // not be probed.
 bool NoSoundHardware();

@@ -1,6 +1,8 @@
 // The system layer on Linux (and other POSIX systems): the launcher has
 // prepared the game directory, fontconfig finds the font, flock keeps one
 // copy per user.
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <pwd.h>
@@ -9,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +209,28 @@ std::string FindJapaneseFont() {
 
 void ReleaseFontLookup() {
     FcFini();  // frees the configuration FcInit read
+}
+
+bool PlayerSizesTheWindow() {
+    return true;
+}
+
+// X11 leaves scaling to the programs; the desktops (GNOME, KDE, Xfce) publish
+// their scale as the Xft.dpi resource, 96 meaning 100 %.
+double DesktopScaleToApply() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 1.0;
+    double scale = 1.0;
+    if (const char* dpi = XGetDefault(display, "Xft", "dpi")) {
+        double value = std::strtod(dpi, nullptr);
+        if (value > 96.0) {
+            // In quarters, at most 4: the window's size is a round figure.
+            scale = std::min(4.0, std::round(value / 96.0 * 4.0) / 4.0);
+        }
+    }
+    XCloseDisplay(display);
+    return scale;
 }
 
 bool NoSoundHardware() {

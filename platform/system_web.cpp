@@ -190,6 +190,15 @@ std::string FindJapaneseFont() {
 
 void ReleaseFontLookup() {}
 
+// The page sizes and scales the canvas.
+bool PlayerSizesTheWindow() {
+    return false;
+}
+
+double DesktopScaleToApply() {
+    return 1.0;
+}
+
 bool NoSoundHardware() {
     return false;
 }

@@ -282,6 +282,15 @@ std::string FindJapaneseFont() {
 
 void ReleaseFontLookup() {}
 
+bool PlayerSizesTheWindow() {
+    return true;
+}
+
+// SDL scales the window by the monitor's factor itself (its DPI scaling hint).
+double DesktopScaleToApply() {
+    return 1.0;
+}
+
 bool NoSoundHardware() {
     return false;  // Windows' own audio service answers for the hardware
 }
