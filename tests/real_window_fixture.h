@@ -53,6 +53,34 @@ inline std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
 
+// Where the 640 x 480 field is in a window's screenshot.
+struct FieldView {
+    int x = 0, y = 0, width = 640, height = 480;
+    // The window pixel at the middle of field pixel (fieldX, fieldY).
+    int WindowX(int fieldX) const { return x + (2 * fieldX + 1) * width / 1280; }
+    int WindowY(int fieldY) const { return y + (2 * fieldY + 1) * height / 960; }
+};
+
+// The field of a screenshot at 640 x 480, each pixel sampled at its middle.
+inline Screenshot FieldOf(const Screenshot& shot, const FieldView& view) {
+    Screenshot field;
+    if (view.x + view.width > shot.width || view.y + view.height > shot.height)
+        return field;
+    field.width = 640;
+    field.height = 480;
+    field.pixels.resize(640 * 480 * 3);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            Rgb c = shot.At(view.WindowX(x), view.WindowY(y));
+            size_t i = 3 * (static_cast<size_t>(y) * 640 + static_cast<size_t>(x));
+            field.pixels[i] = static_cast<unsigned char>(c.r);
+            field.pixels[i + 1] = static_cast<unsigned char>(c.g);
+            field.pixels[i + 2] = static_cast<unsigned char>(c.b);
+        }
+    }
+    return field;
+}
+
 class RealWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,7 +148,7 @@ protected:
     }
 
     void StartDisplay() {
-        ASSERT_TRUE(StartVirtualDisplay(display_, refreshHz_))
+        ASSERT_TRUE(StartVirtualDisplay(display_, refreshHz_, screen_))
             << (refreshHz_ > 0 ? "X.Org with the dummy driver" : "Xvfb") << " did not start";
     }
 
@@ -220,6 +248,11 @@ protected:
           std::to_string(y));
     }
 
+    // Clicks field pixel (x, y) wherever the field lies in the window.
+    void ClickField(const std::string& window, const FieldView& view, int x, int y) {
+        ClickAt(window, view.WindowX(x), view.WindowY(y));
+    }
+
     void ClickAt(const std::string& window, int x, int y) {
         X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
           std::to_string(y) + " mousedown 1 sleep 0.03 mouseup 1");
@@ -259,12 +292,13 @@ protected:
 
     // Clicks the lowest-numbered tile on the field until the game is over;
     // returns the number of clicks made.
-    int PlayUntilTheBanner(const std::string& window, const std::string& saveAs) {
+    int PlayUntilTheBanner(const std::string& window, const std::string& saveAs,
+                           const FieldView& view = {}) {
         int clicks = 0;
         bool saved = false;
         auto until = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < until) {
-            Screenshot shot = Shoot(window);
+            Screenshot shot = FieldOf(Shoot(window), view);
             if (shot.width == 0)
                 continue;
             if (IsBanner(shot))
@@ -276,7 +310,7 @@ protected:
                 Shoot(window, saveAs);
                 saved = true;
             }
-            ClickAt(window, x, y);
+            ClickField(window, view, x, y);
             clicks += 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
@@ -284,7 +318,8 @@ protected:
     }
 
     std::string root_, work_, runtime_;
-    double refreshHz_ = 0;  // set by a test's constructor: a display at that rate
+    double refreshHz_ = 0;             // set by a test's constructor: a display at that rate
+    std::string screen_ = "1024x768";  // or a screen of another size
     VirtualDisplay display_;
     std::vector<pid_t> games_;
     int started_ = 0;

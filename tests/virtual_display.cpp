@@ -67,7 +67,8 @@ bool WriteXorgConfig(const std::string& path, double hz) {
 // A display number of our own choosing rather than -displayfd: servers that
 // pick their number at the same moment can take each other's socket, while a
 // server given its number checks the lock file first and refuses a taken one.
-bool StartVirtualDisplay(VirtualDisplay& display, double refreshHz) {
+bool StartVirtualDisplay(VirtualDisplay& display, double refreshHz, const std::string& screen) {
+    std::string depth = screen + "x24";
     for (int attempt = 0; attempt < 40; ++attempt) {
         int number = 100 + static_cast<int>((getpid() * 7L + attempt * 131L) % 800);
         if (LockHolder(number) != 0)
@@ -89,7 +90,7 @@ bool StartVirtualDisplay(VirtualDisplay& display, double refreshHz) {
                        static_cast<char*>(nullptr));
             } else {
                 execlp("Xvfb", "Xvfb", name.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                       "1024x768x24", static_cast<char*>(nullptr));
+                       depth.c_str(), static_cast<char*>(nullptr));
             }
             _exit(127);
         }

@@ -14,6 +14,8 @@ struct VirtualDisplay {
     std::string configPath;  // X.Org's, removed when the server stops
 };
 
-// Starts Xvfb with a 1024 x 768 screen; false if it does not come up.
-bool StartVirtualDisplay(VirtualDisplay& display, double refreshHz = 0);
+// Starts Xvfb with a screen of `screen` ("1024x768" unless given), or for a
+// refresh rate X.Org at 800 x 600; false if it does not come up.
+bool StartVirtualDisplay(VirtualDisplay& display, double refreshHz = 0,
+                         const std::string& screen = "1024x768");
 void StopVirtualDisplay(VirtualDisplay& display);
