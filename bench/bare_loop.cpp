@@ -2,19 +2,32 @@
 // game, cleared to white and presented once per refresh, paced the same way
 // (the driver's vsync where it waits, otherwise a sleep to absolute
 // deadlines). It reads the mouse once a frame, as any game must.
+// bare_loop [WIDTH HEIGHT [fullscreen]]: a window of another size, or the
+// whole screen, for the floor at the sizes a player may choose.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/system.h"
 
-int main() {
+int main(int argc, char** argv) {
+    int width = argc >= 3 ? std::atoi(argv[1]) : 640;
+    int height = argc >= 3 ? std::atoi(argv[2]) : 480;
+    Uint32 flags =
+        argc >= 4 && std::strcmp(argv[3], "fullscreen") == 0 ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    if (width <= 0 || height <= 0) {
+        std::fprintf(stderr, "usage: bare_loop [WIDTH HEIGHT [fullscreen]]\n");
+        return 2;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
         return 1;
     }
     SDL_Window* window =
-        SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+        SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         flags | SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer =
         window == nullptr
             ? nullptr

@@ -107,7 +107,7 @@ void MakeWorkDirectory() {
     }
 }
 
-Run Start(const char* binary, const std::string& name) {
+Run Start(const char* binary, const std::string& name, std::vector<std::string> args = {}) {
     Run run;
     run.name = name;
     std::string tag = std::to_string(gBench.runs++);
@@ -134,7 +134,11 @@ Run Start(const char* binary, const std::string& name) {
         int err = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err, 1);
         dup2(err, 2);
-        execl(binary, binary, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(binary)};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(binary, argv.data());
         _exit(127);
     }
     return run;
@@ -201,17 +205,22 @@ void FindWindow(Run& run) {
         ")");
 }
 
+// The whole window, at whatever size it is.
 Screenshot Shoot(const Run& run) {
     Screenshot shot;
-    XImage* image = XGetImage(gBench.x, run.window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(gBench.x, run.window, &attributes))
+        return shot;
+    XImage* image = XGetImage(gBench.x, run.window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return shot;
-    shot.width = 640;
-    shot.height = 480;
-    shot.pixels.resize(640 * 480 * 3);
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.resize(3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
     size_t i = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
             unsigned long pixel = XGetPixel(image, x, y);
             shot.pixels[i++] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
             shot.pixels[i++] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
@@ -719,6 +728,109 @@ void MeasureRate(double hz, const char* gameBinary, RateFigures& figures) {
     StopVirtualDisplay(gDisplay);
 }
 
+// ---- Window sizes ----
+
+struct SizeFigures {
+    std::string name;
+    int width = 0, height = 0;
+    bool fullscreen = false;
+    FieldView view;
+    double bareCpuPer1000 = 0, titleCpuPer1000 = 0, playCpuPer1000 = 0;
+    int64_t playPresented = 0, playFrames = 0;
+};
+
+// Openbox, for full screen; ready once it has announced itself on the root.
+pid_t StartWindowManager() {
+    pid_t manager = fork();
+    if (manager == 0) {
+        setenv("DISPLAY", gDisplay.name.c_str(), 1);
+        setenv("HOME", gBench.root.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Atom check = XInternAtom(gBench.x, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(gBench.x, DefaultRootWindow(gBench.x), check, 0, 1, False,
+                               AnyPropertyType, &type, &format, &count, &left, &data) == Success) {
+            if (data != nullptr)
+                XFree(data);
+            if (count > 0)
+                return manager;
+        }
+        SleepMs(20);
+    }
+    Die("Openbox did not start");
+}
+
+// The bare loop and the game at one size: the game's window size comes from
+// its settings file, as a player's would. Title (a frame that repeats) and
+// kusomuzu play (the drifting tiles: every frame drawn anew, scaled).
+void MeasureSize(SizeFigures& size) {
+    std::vector<std::string> args{std::to_string(size.width), std::to_string(size.height)};
+    if (size.fullscreen)
+        args.push_back("fullscreen");
+    Run loop = Start(BARE_BINARY, "the bare loop at " + size.name, args);
+    FindWindow(loop);
+    WaitFrames(loop, 60);
+    size_t first = loop.frames.size() + 1;
+    WaitFrames(loop, first + kWindowFrames);
+    CpuUse bare;
+    bare.Add(loop, first, kWindowFrames);
+    size.bareCpuPer1000 = bare.MsPer1000();
+    Stop(loop);
+
+    std::ofstream(gBench.work + "/window.cfg")
+        << "window " << (size.fullscreen ? 640 : size.width) << " "
+        << (size.fullscreen ? 480 : size.height) << "\nfullscreen " << size.fullscreen << "\n";
+    Run run = Start(GAME_BINARY, "the game at " + size.name);
+    FindWindow(run);
+    const FieldView view = size.view;
+    auto shows = [&](bool (*screen)(const Screenshot&)) {
+        return [screen, view](const Screenshot& shot) { return screen(FieldOf(shot, view)); };
+    };
+    WaitScreen(run, shows(IsTitle), "title");
+    MoveTo(run, view.WindowX(5), view.WindowY(475));
+    WaitFrames(run, run.frames.size() + 60);
+    first = run.frames.size() + 1;
+    WaitFrames(run, first + kWindowFrames);
+    CpuUse title;
+    title.Add(run, first, kWindowFrames);
+    size.titleCpuPer1000 = title.MsPer1000();
+
+    size_t clicked =
+        ClickButton(run, view.WindowX(kKusomuzuButtonX), view.WindowY(kKusomuzuButtonY));
+    MoveTo(run, view.WindowX(5), view.WindowY(475));
+    WaitFrames(run, clicked + 200 + kWindowFrames);
+    CpuUse play;
+    play.Add(run, clicked + 200, kWindowFrames);
+    size.playCpuPer1000 = play.MsPer1000();
+    size.playPresented = play.presented;
+    size.playFrames = play.frames;
+    Stop(run);
+    std::remove((gBench.work + "/window.cfg").c_str());
+}
+
+void PrintSizes(const std::vector<SizeFigures>& sizes) {
+    std::printf(
+        "| Window | Field on the screen | Bare loop, CPU per 1000 frames | Title | Kusomuzu "
+        "play (frames presented) | Play / bare loop |\n|---|---|---:|---:|---:|---:|\n");
+    for (const SizeFigures& s : sizes) {
+        std::printf("| %s | %d × %d at (%d, %d) | %s ms | %s ms | %s ms (%lld of %lld) | %s |\n",
+                    s.name.c_str(), s.view.width, s.view.height, s.view.x, s.view.y,
+                    Fixed(s.bareCpuPer1000, 1).c_str(), Fixed(s.titleCpuPer1000, 1).c_str(),
+                    Fixed(s.playCpuPer1000, 1).c_str(), static_cast<long long>(s.playPresented),
+                    static_cast<long long>(s.playFrames),
+                    Ratio(s.playCpuPer1000, s.bareCpuPer1000).c_str());
+    }
+}
+
 void PrintRates(const std::vector<RateFigures>& rates) {
     std::printf(
         "| Display | Steps per second (whole game) | Frame interval median / p99 / longest | "
@@ -823,11 +935,36 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--soak") == 0)
         soakMinutes = std::atoi(argv[2]);
     bool rates = argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--rates") == 0;
-    if (argc != 1 && soakMinutes <= 0 && !rates) {
-        std::fprintf(stderr, "usage: run_benchmarks [--soak MINUTES | --rates [GAME]]\n");
+    bool sizes = argc == 2 && std::strcmp(argv[1], "--sizes") == 0;
+    if (argc != 1 && soakMinutes <= 0 && !rates && !sizes) {
+        std::fprintf(stderr, "usage: run_benchmarks [--soak MINUTES | --rates [GAME] | --sizes]\n");
         return 2;
     }
     MakeWorkDirectory();
+    if (sizes) {
+        // A 1920 x 1080 screen under a window manager: 1x, 2x and full screen (2.25x).
+        if (!StartVirtualDisplay(gDisplay, 0, "1920x1080"))
+            Die("Xvfb did not start");
+        gBench.x = XOpenDisplay(gDisplay.name.c_str());
+        if (gBench.x == nullptr)
+            Die("cannot open the virtual display");
+        XSetErrorHandler(IgnoreXErrors);
+        pid_t manager = StartWindowManager();
+        std::vector<SizeFigures> figures{
+            {"640 × 480 (1×)", 640, 480, false, FieldView{0, 0, 640, 480}},
+            {"1280 × 960 (2×)", 1280, 960, false, FieldView{0, 0, 1280, 960}},
+            {"full screen 1920 × 1080 (2.25×)", 1920, 1080, true, FieldView{240, 0, 1440, 1080}}};
+        for (SizeFigures& size : figures) {
+            std::fprintf(stderr, "%s...\n", size.name.c_str());
+            MeasureSize(size);
+        }
+        PrintSizes(figures);
+        kill(manager, SIGTERM);
+        waitpid(manager, nullptr, 0);
+        XCloseDisplay(gBench.x);
+        StopVirtualDisplay(gDisplay);
+        return 0;
+    }
     if (rates) {
         // Another build of the game (an earlier version, say) may be measured instead.
         const char* gameBinary = argc == 3 ? argv[2] : GAME_BINARY;

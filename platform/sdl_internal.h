@@ -29,8 +29,8 @@ struct SdlPlatform {
     bool playerSized = false;  // resizable, with full screen on F11 and Alt+Enter
     FieldPlacement placement;
     double pixelsPerPointX = 1.0, pixelsPerPointY = 1.0;  // HiDPI: events come in points
-    WindowSettings settings;       // the windowed size and whether full screen is on
-    std::string settingsAsLoaded;  // written back only when changed
+    WindowSettings settings;      // the windowed size and whether full screen is on
+    std::string settingsAtStart;  // written back only when the player changed it
 
     // Pacing: 60 steps a second on any display (frame_pacing.h).
     bool rendererHasVsync = false;

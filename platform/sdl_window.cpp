@@ -55,24 +55,22 @@ void MeasureDisplay() {
 // the defaults, without a word; the game never stops for it.
 WindowSettings LoadWindowSettings(const WindowSettings& defaults) {
     WindowSettings settings = defaults;
-    gSdl.settingsAsLoaded.clear();
     FILE* file = std::fopen(kWindowSettingsFile, "rb");
     if (file == nullptr)
         return settings;
     char text[65];
     size_t count = std::fread(text, 1, sizeof text, file);
     std::fclose(file);
-    std::string loaded(text, count);
-    if (ParseWindowSettings(loaded, settings))
-        gSdl.settingsAsLoaded = loaded;
+    ParseWindowSettings(std::string(text, count), settings);
     return settings;
 }
 
-// Written whole or not at all, like the score files; a failure costs only
-// the size next time, so it is told and the game ends as it would.
+// Written whole or not at all, like the score files, and only when the
+// player changed something; a failure costs only the size next time, so it
+// is told and the game ends as it would.
 void SaveWindowSettings() {
     std::string text = FormatWindowSettings(gSdl.settings);
-    if (text == gSdl.settingsAsLoaded)
+    if (text == gSdl.settingsAtStart)
         return;
     std::string reason;
     std::string temporary = std::string(kWindowSettingsFile) + ".tmp";
@@ -83,7 +81,7 @@ void SaveWindowSettings() {
                      kWindowSettingsFile, reason.c_str());
         return;
     }
-    gSdl.settingsAsLoaded = text;
+    gSdl.settingsAtStart = text;
 }
 
 bool IsFullscreen() {
@@ -244,6 +242,7 @@ int InitPlatform() {
     defaults.height = static_cast<int>(kFieldHeight * scale + 0.5);
     gSdl.playerSized = PlayerSizesTheWindow();
     gSdl.settings = gSdl.playerSized ? LoadWindowSettings(defaults) : defaults;
+    gSdl.settingsAtStart = FormatWindowSettings(gSdl.settings);
     Uint32 flags = 0;
     if (gSdl.playerSized)
         flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

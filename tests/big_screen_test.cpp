@@ -233,6 +233,7 @@ TEST_F(BigScreenTest, TheWindowsSizeComesBackAndGarbledSettingsMeanTheDefaults) 
         kill(game, SIGTERM);
         EXPECT_EQ(WaitExit(game, 5), 0);
         EXPECT_EQ(ReadText(errors), "") << "no word about it";
+        EXPECT_EQ(ReadText(work_ + "/window.cfg"), garbled) << "left as it was: nothing changed";
     }
     EXPECT_EQ(Inode("n.dat"), scores) << "the score files are not touched";
 }

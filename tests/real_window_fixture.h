@@ -53,34 +53,6 @@ inline std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
 
-// Where the 640 x 480 field is in a window's screenshot.
-struct FieldView {
-    int x = 0, y = 0, width = 640, height = 480;
-    // The window pixel at the middle of field pixel (fieldX, fieldY).
-    int WindowX(int fieldX) const { return x + (2 * fieldX + 1) * width / 1280; }
-    int WindowY(int fieldY) const { return y + (2 * fieldY + 1) * height / 960; }
-};
-
-// The field of a screenshot at 640 x 480, each pixel sampled at its middle.
-inline Screenshot FieldOf(const Screenshot& shot, const FieldView& view) {
-    Screenshot field;
-    if (view.x + view.width > shot.width || view.y + view.height > shot.height)
-        return field;
-    field.width = 640;
-    field.height = 480;
-    field.pixels.resize(640 * 480 * 3);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            Rgb c = shot.At(view.WindowX(x), view.WindowY(y));
-            size_t i = 3 * (static_cast<size_t>(y) * 640 + static_cast<size_t>(x));
-            field.pixels[i] = static_cast<unsigned char>(c.r);
-            field.pixels[i + 1] = static_cast<unsigned char>(c.g);
-            field.pixels[i + 2] = static_cast<unsigned char>(c.b);
-        }
-    }
-    return field;
-}
-
 class RealWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -61,3 +61,22 @@ bool FindNextTile(const Screenshot& shot, int& x, int& y) {
     }
     return false;
 }
+
+Screenshot FieldOf(const Screenshot& shot, const FieldView& view) {
+    Screenshot field;
+    if (view.x + view.width > shot.width || view.y + view.height > shot.height)
+        return field;
+    field.width = 640;
+    field.height = 480;
+    field.pixels.resize(640 * 480 * 3);
+    unsigned char* to = field.pixels.data();
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            Rgb c = shot.At(view.WindowX(x), view.WindowY(y));
+            *to++ = static_cast<unsigned char>(c.r);
+            *to++ = static_cast<unsigned char>(c.g);
+            *to++ = static_cast<unsigned char>(c.b);
+        }
+    }
+    return field;
+}

@@ -42,6 +42,18 @@ inline bool IsDark(Rgb c) {
     return c.r < 60 && c.g < 60 && c.b < 60;
 }
 
+// Where the 640 x 480 field is in a window's screenshot.
+struct FieldView {
+    int x = 0, y = 0, width = 640, height = 480;
+    // The window pixel at the middle of field pixel (fieldX, fieldY).
+    int WindowX(int fieldX) const { return x + (2 * fieldX + 1) * width / 1280; }
+    int WindowY(int fieldY) const { return y + (2 * fieldY + 1) * height / 960; }
+};
+
+// The field of a screenshot at 640 x 480, each pixel sampled at its middle;
+// empty if the field is not all inside the screenshot.
+Screenshot FieldOf(const Screenshot& shot, const FieldView& view);
+
 bool IsTitle(const Screenshot& shot);
 bool IsCountdown(const Screenshot& shot);
 bool IsBanner(const Screenshot& shot);

@@ -12,7 +12,7 @@ game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev li
 test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
                xserver-xorg-core xserver-xorg-video-dummy
                openbox x11-utils x11-xserver-utils strace valgrind)
-bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy libx11-dev libxtst-dev
+bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
                 valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
 # Building and checking the Debian package: dpkg-shlibdeps, the validators.
