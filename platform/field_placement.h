@@ -3,10 +3,10 @@
 //
 // The field keeps its 4:3 shape, as large as fits, centred, with the clear
 // colour around it. At a whole multiple every field pixel is a square block
-// of screen pixels (drawn nearest-neighbour). In between, the field is drawn
-// at the largest whole multiple that fits and that picture is stretched the
-// rest of the way smoothly ("sharp bilinear"): pixels stay square and sharp,
-// softened only along their edges, and the field fills the window.
+// of screen pixels (drawn nearest-neighbour). In between, each picture is
+// enlarged to the largest whole multiple that fits and stretched the rest of
+// the way smoothly ("sharp bilinear"): pixels stay square and sharp, softened
+// only along their edges, and the field fills the window.
 #pragma once
 
 constexpr int kFieldWidth = 640;
@@ -17,7 +17,7 @@ struct FieldPlacement {
     int width = kFieldWidth;  // its size on the screen, in output pixels
     int height = kFieldHeight;
     int wholeScale = 1;      // the whole multiple the field is drawn at (at least 1)
-    bool stretched = false;  // the drawing at wholeScale is stretched to width x height
+    bool stretched = false;  // not a whole multiple: pictures at wholeScale, stretched
 };
 
 // For an output (the window's drawable area) of `width` x `height` pixels.

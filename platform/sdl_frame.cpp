@@ -66,63 +66,34 @@ int Scaled(int origin, int at, double scale) {
     return origin + static_cast<int>(std::lround(at * scale));
 }
 
-// Nearest-neighbour; at a whole multiple every field pixel is a square block.
-// Both edges are rounded, so neighbouring pictures never leave a seam.
-void DrawCopies(const FrameList& frame, int originX, int originY, double scaleX, double scaleY) {
-    for (const Copy& copy : frame.copies) {
-        int left = Scaled(originX, copy.where.x, scaleX);
-        int top = Scaled(originY, copy.where.y, scaleY);
-        SDL_Rect where{left, top, Scaled(originX, copy.where.x + copy.where.w, scaleX) - left,
-                       Scaled(originY, copy.where.y + copy.where.h, scaleY) - top};
-        SDL_SetTextureColorMod(copy.texture, copy.tint[0], copy.tint[1], copy.tint[2]);
-        SDL_RenderCopy(gSdl.renderer, copy.texture, nullptr, &where);
-    }
-}
-
-SDL_Texture* gField = nullptr;  // the field at a whole multiple, to be stretched
-int gFieldScale = 0;
-
-// The field drawn at its whole multiple, kept between frames; null if the
-// renderer has no render targets.
-SDL_Texture* FieldTexture(int scale) {
-    if (gField != nullptr && gFieldScale == scale)
-        return gField;
-    if (gField != nullptr)
-        SDL_DestroyTexture(gField);
-    gField = SDL_CreateTexture(gSdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                               kFieldWidth * scale, kFieldHeight * scale);
-    gFieldScale = gField != nullptr ? scale : 0;
-    if (gField != nullptr)
-        SDL_SetTextureScaleMode(gField, SDL_ScaleModeLinear);
-    return gField;
-}
-
-void Clear(const FrameList& frame) {
-    SDL_SetRenderDrawColor(gSdl.renderer, frame.clear[0], frame.clear[1], frame.clear[2], 255);
-    SDL_RenderClear(gSdl.renderer);
-}
-
-// The field where field_placement.h puts it, the clear colour around it.
+// The field where field_placement.h puts it, the clear colour around it. At
+// a whole multiple each picture is drawn nearest-neighbour, every field pixel
+// a square block; in between from its sharp copy (sdl_sharp.cpp). Both edges
+// of a picture are rounded, so neighbouring pictures never leave a seam.
 void Render(const FrameList& frame) {
     UpdateFieldPlacement();
     const FieldPlacement& place = gSdl.placement;
+    double scaleX = static_cast<double>(place.width) / kFieldWidth;
+    double scaleY = static_cast<double>(place.height) / kFieldHeight;
+    SDL_SetRenderDrawColor(gSdl.renderer, frame.clear[0], frame.clear[1], frame.clear[2], 255);
+    SDL_RenderClear(gSdl.renderer);
+    // Pictures reaching past the field's edge are cut there, not drawn on the bars.
     SDL_Rect field{place.x, place.y, place.width, place.height};
-    SDL_Texture* texture = place.stretched ? FieldTexture(place.wholeScale) : nullptr;
-    if (texture != nullptr && SDL_SetRenderTarget(gSdl.renderer, texture) == 0) {
-        Clear(frame);
-        DrawCopies(frame, 0, 0, place.wholeScale, place.wholeScale);
-        SDL_SetRenderTarget(gSdl.renderer, nullptr);
-        Clear(frame);
-        SDL_RenderCopy(gSdl.renderer, texture, nullptr, &field);
-    } else {
-        // Pictures reaching past the field's edge are cut there, not drawn on
-        // the bars. Without render targets an in-between size is drawn directly.
-        Clear(frame);
-        SDL_RenderSetClipRect(gSdl.renderer, &field);
-        DrawCopies(frame, place.x, place.y, static_cast<double>(place.width) / kFieldWidth,
-                   static_cast<double>(place.height) / kFieldHeight);
-        SDL_RenderSetClipRect(gSdl.renderer, nullptr);
+    SDL_RenderSetClipRect(gSdl.renderer, &field);
+    for (const Copy& copy : frame.copies) {
+        int left = Scaled(place.x, copy.where.x, scaleX);
+        int top = Scaled(place.y, copy.where.y, scaleY);
+        SDL_Rect where{left, top, Scaled(place.x, copy.where.x + copy.where.w, scaleX) - left,
+                       Scaled(place.y, copy.where.y + copy.where.h, scaleY) - top};
+        SDL_Texture* texture = copy.texture;
+        if (place.stretched) {
+            if (SDL_Texture* sharp = SharpTexture(copy.texture, place.wholeScale))
+                texture = sharp;
+        }
+        SDL_SetTextureColorMod(texture, copy.tint[0], copy.tint[1], copy.tint[2]);
+        SDL_RenderCopy(gSdl.renderer, texture, nullptr, &where);
     }
+    SDL_RenderSetClipRect(gSdl.renderer, nullptr);
     SDL_RenderPresent(gSdl.renderer);
 }
 
@@ -144,10 +115,6 @@ void PresentShownFrameAgain() {
 }
 
 void ForgetFrameLists() {
-    if (gField != nullptr)
-        SDL_DestroyTexture(gField);
-    gField = nullptr;
-    gFieldScale = 0;
     gDrawing = FrameList{};
     gShown = FrameList{};
     gShownValid = false;

@@ -59,6 +59,13 @@ void UpdateFieldPlacement();  // after the window's size or pixel density change
 // The field pixel under a point of the window (in the window system's units).
 void WindowToField(int x, int y, int* fieldX, int* fieldY);
 
+// Textures of pictures and texts (sdl_sharp.cpp): uploaded with their pixels
+// kept, for a smooth copy at a whole multiple when the field is stretched
+// (null if there is none: the texture itself is drawn).
+SDL_Texture* UploadTexture(SDL_Surface* surface);
+void DestroyUploadedTexture(SDL_Texture* texture);
+SDL_Texture* SharpTexture(SDL_Texture* texture, int scale);
+
 // The frame list: ClearFrame begins one, draws add copies to it, and
 // PresentFrame submits it (returns false when it repeats the frame shown).
 void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue);

@@ -22,7 +22,7 @@ std::vector<Picture> gPictures;
 
 void StopPictures() {
     for (Picture& picture : gPictures)
-        SDL_DestroyTexture(picture.texture);
+        DestroyUploadedTexture(picture.texture);
     gPictures.clear();
     IMG_Quit();
 }
@@ -39,7 +39,7 @@ int LoadImageFile(const char* path, int) {
     SDL_Surface* surface = IMG_Load(AssetPath(path).c_str());
     if (surface == nullptr)
         return -1;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(gSdl.renderer, surface);
+    SDL_Texture* texture = UploadTexture(surface);
     int width = surface->w;
     int height = surface->h;
     SDL_FreeSurface(surface);

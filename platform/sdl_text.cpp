@@ -60,7 +60,7 @@ const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colo
     SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColour);
     if (surface == nullptr)
         return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(gSdl.renderer, surface);
+    SDL_Texture* texture = UploadTexture(surface);
     CachedText cached{texture, surface->w, surface->h};
     SDL_FreeSurface(surface);
     if (texture == nullptr)
@@ -96,7 +96,7 @@ void TrimTextCache() {
     if (gTextCache.size() < kTextCacheLimit)
         return;
     for (auto& entry : gTextCache)
-        SDL_DestroyTexture(entry.second.texture);
+        DestroyUploadedTexture(entry.second.texture);
     gTextCache.clear();
     RedrawNextFrame();  // a new texture may take the address of one on the screen
 }
@@ -111,7 +111,7 @@ bool StartText() {
 
 void StopText() {
     for (auto& entry : gTextCache)
-        SDL_DestroyTexture(entry.second.texture);
+        DestroyUploadedTexture(entry.second.texture);
     gTextCache.clear();
     for (TTF_Font* font : gFonts) {
         if (font != nullptr)
