@@ -26,6 +26,9 @@ windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils
 # Chromium (driven by playwright-core from npm, with node and npm).
 web_packages=(emscripten fonttools dpkg-dev chromium)
 
+# Remaking the pictures and sounds (tools/make_assets.sh).
+assets_packages=(imagemagick sox libsox-fmt-base bc fonts-ipafont-gothic fonts-dejavu-core)
+
 packages=("${game_packages[@]}")
 case "${1:-game}" in
     game) ;;
@@ -33,13 +36,14 @@ case "${1:-game}" in
     bench) packages+=("${bench_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+    assets) packages+=("${assets_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
     web)
         packages+=("${web_packages[@]}")
         # The machine's own node and npm will do; Debian's where there are none.
         command -v npm >/dev/null || packages+=(nodejs npm)
         ;;
-    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz, package, windows or web)" >&2; exit 2 ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz, package, windows, web or assets)" >&2; exit 2 ;;
 esac
 
 missing=()

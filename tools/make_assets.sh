@@ -1,7 +1,7 @@
 #!/bin/bash
 # Makes the game's pictures (JPEG) and sounds (Ogg Vorbis) from a Japanese
-# font and plain synthesis. Needs ImageMagick, sox with its Vorbis format and
-# fonts-ipafont-gothic. The results are committed: building the game does not
+# font and plain synthesis. Needs ImageMagick, sox with its Vorbis format, bc
+# and fonts-ipafont-gothic (tools/install_dependencies.sh assets). The results are committed: building the game does not
 # run this.
 set -euo pipefail
 
@@ -90,20 +90,28 @@ rank 3 '#ffd3a8' '#a0582a' '位' "$pictures/three.jpg"
 # Sounds: 44.1 kHz stereo, short fades at both ends so nothing clicks.
 ogg() { sox "$1" -C 5 -r 44100 -c 2 "$2"; }
 
+# Levelled for the mix, not each alone: the most the game can play at once is
+# three select sounds (three fast hits), a miss, a count and the break sound,
+# and the sum of their peaks must stay under full scale with a decibel to
+# spare, or the mix clips. Each sound peaks near -17 dBFS (their balance as
+# designed at -3 to -5 dBFS, all lowered by 13.4 dB).
+headroom=-13.4
+level() { echo "$1 + $headroom" | bc; }
+
 # A bright two-note pip.
 sox -n -r 44100 -c 1 "$work/a.wav" synth 0.05 sine 1568 fade q 0.002 0.05 0.02
 sox -n -r 44100 -c 1 "$work/b.wav" synth 0.09 sine 2349 fade q 0.002 0.09 0.07
-sox "$work/a.wav" "$work/b.wav" "$work/select.wav" gain -n -4
+sox "$work/a.wav" "$work/b.wav" "$work/select.wav" gain -n "$(level -4)"
 ogg "$work/select.wav" "$sounds/選択音.ogg"
 
 # A low, rough buzz falling slightly.
 sox -n -r 44100 -c 1 "$work/miss.wav" synth 0.28 sawtooth 140-110 synth 0.28 sine amod 30 40 \
-    lowpass 1200 fade q 0.004 0.28 0.08 gain -n -5
+    lowpass 1200 fade q 0.004 0.28 0.08 gain -n "$(level -5)"
 ogg "$work/miss.wav" "$sounds/失敗音.ogg"
 
 # A clean beep with a soft edge.
 sox -n -r 44100 -c 1 "$work/count.wav" synth 0.16 sine 988 sine 1976 remix 1v0.8,2v0.2 \
-    fade q 0.004 0.16 0.05 gain -n -4
+    fade q 0.004 0.16 0.05 gain -n "$(level -4)"
 ogg "$work/count.wav" "$sounds/カウント.ogg"
 
 # A small gong: inharmonic partials, each dying away at its own pace.
@@ -116,7 +124,7 @@ for p in "${partials[@]}"; do
         vol "$decay"
     parts+=("$work/g$f.wav")
 done
-sox -m "${parts[@]}" "$work/gong.wav" fade t 0.003 0.9 0.6 gain -n -3
+sox -m "${parts[@]}" "$work/gong.wav" fade t 0.003 0.9 0.6 gain -n "$(level -3)"
 ogg "$work/gong.wav" "$sounds/区切り.ogg"
 
 echo "made $(ls "$pictures" | wc -l) pictures and $(ls "$sounds" | wc -l) sounds"
