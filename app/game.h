@@ -62,6 +62,17 @@ struct Game {
     int countSound;
     int breakSound;
 
+    // How the current game went, for the history (scores/history.h), in
+    // frames shown since play began (the layouts' white frames included).
+    // Drawn on no screen.
+    struct PlayTimes {
+        int clock;       // frames shown so far
+        int firstHit;    // when the first hit came, -1 before it
+        int lastHit;     // when the latest hit came
+        int setStart;    // when the current set of five was first shown
+        int fastestSet;  // frames from a set's showing to its fifth hit, at best; -1 before one
+    } playTimes;
+
     // Set by a step whose failure ends the program at once (a score file that
     // could not be saved); the scene loop returns it without another frame.
     int fatalExitCode;

@@ -55,4 +55,4 @@ for folder in 画像 音源; do
 done
 
 cd "$game_dir"
-exec "$program"
+exec "$program" "$@"

@@ -1,5 +1,14 @@
-#include "app/game_main.h"
+#include <cstdio>
+#include <cstring>
 
-int main() {
-    return GameMain();
+#include "app/game_main.h"
+#include "scores/stats.h"
+
+int main(int argc, char** argv) {
+    if (argc == 1)
+        return GameMain();
+    if (argc == 2 && std::strcmp(argv[1], "--stats") == 0)
+        return RunStatsCommand();
+    std::fprintf(stderr, "usage: mirutafu [--stats]\n");
+    return 2;
 }

@@ -29,6 +29,13 @@ bool LocalDateTimeNow(int fields[6]);
 bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
                       size_t count, std::string& reason);
 
+// Appends `line` (ending in a newline) to the file `name`, made with `header`
+// first if it is new or empty, and flushed to the disk before it returns. A
+// line torn by an earlier crash is closed with a newline first, so the new
+// line starts on a line of its own. On failure `reason` says why.
+bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
+                     std::string& reason);
+
 // One copy of the game per user. TakeInstanceLock prints its own one-line
 // message when it fails.
 bool TakeInstanceLock();

@@ -99,6 +99,36 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
     return true;
 }
 
+bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
+                     std::string& reason) {
+    int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    struct stat info {};
+    char last = '\n';
+    bool ok = fstat(fd, &info) == 0;
+    if (ok && info.st_size == 0)
+        text = header;
+    else if (ok && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        text = "\n";  // closes a line torn by a crash
+    text += line;
+    ok = ok && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size()) &&
+         fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        reason = std::strerror(error);
+    else if (info.st_size == 0)
+        SyncWorkingDirectory();  // a new file: its name on the disk too
+    return ok;
+}
+
 // One copy of the game per user: an flock the kernel drops when the process
 // dies, on a file in the user's own runtime or cache directory.
 namespace {

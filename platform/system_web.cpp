@@ -132,6 +132,34 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
     return reason.empty();
 }
 
+bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
+                     std::string& reason) {
+    std::string text;
+    if (FILE* existing = std::fopen(name, "rb")) {
+        if (std::fseek(existing, -1, SEEK_END) == 0) {
+            if (std::fgetc(existing) != '\n')
+                text = "\n";  // closes a line torn by a crash
+        } else {
+            text = header;
+        }
+        std::fclose(existing);
+    } else {
+        text = header;
+    }
+    text += line;
+    FILE* file = std::fopen(name, "ab");
+    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0)
+        ok = false;
+    if (!ok) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    // On disk (IndexedDB) before the game goes on.
+    reason = TakeReason(SyncGameDirectory());
+    return reason.empty();
+}
+
 bool TakeInstanceLock() {
     if (TakeWebLock())
         return true;

@@ -204,6 +204,40 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
     return ok;
 }
 
+bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
+                     std::string& reason) {
+    HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                              FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = ErrorText(GetLastError());
+        return false;
+    }
+    std::string text;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) != 0;
+    if (ok && size.QuadPart == 0) {
+        text = header;
+    } else if (ok) {
+        // The last byte: a line torn by a crash is closed first.
+        LARGE_INTEGER lastByte{};
+        lastByte.QuadPart = size.QuadPart - 1;
+        char last = '\n';
+        DWORD read = 0;
+        if (SetFilePointerEx(file, lastByte, nullptr, FILE_BEGIN) &&
+            ReadFile(file, &last, 1, &read, nullptr) && read == 1 && last != '\n')
+            text = "\n";
+    }
+    text += line;
+    DWORD written = 0;
+    ok = ok && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size() && FlushFileBuffers(file);
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok)
+        reason = ErrorText(error);
+    return ok;
+}
+
 bool TakeInstanceLock() {
     KeepMessagesWithoutStderr();
     gInstanceMutex = CreateMutexW(nullptr, TRUE, L"Local\\io.github.mirutafu.Mirutafu");

@@ -28,7 +28,12 @@ bool TilesTooClose(int xa, int ya, int xb, int yb) {
 
 void LayOutTiles(Game& game) {
     bool accepted = false;
-    while (RunLoopHead() && !accepted) {
+    int framesShown = 0;  // white, while the tiles are placed
+    auto head = [&framesShown] {
+        framesShown += 1;
+        return RunLoopHead();
+    };
+    while (head() && !accepted) {
         for (int i = 0; i < kSlots; ++i) {
             game.slotX[i] = RandomUpTo(kMaxLayoutX);
             game.slotY[i] = RandomUpTo(kMaxLayoutY);
@@ -37,4 +42,6 @@ void LayOutTiles(Game& game) {
     }
     // Also when the window was closed: the scene loop ends the program next.
     game.layoutPending = 1;
+    game.playTimes.clock += framesShown;
+    game.playTimes.setStart = game.playTimes.clock;  // the set is shown from this frame on
 }

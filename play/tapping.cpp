@@ -13,6 +13,19 @@ int TileSize(int mode) {
     return mode == kNormalMode ? 64 : 32;
 }
 
+// For the history: when hits came, and the quickest set of five.
+void NoteHit(Game& game) {
+    Game::PlayTimes& times = game.playTimes;
+    if (times.firstHit < 0)
+        times.firstHit = times.clock;
+    times.lastHit = times.clock;
+    if (game.hits % kSlots == 0) {
+        int set = times.clock - times.setStart;
+        if (times.fastestSet < 0 || set < times.fastestSet)
+            times.fastestSet = set;
+    }
+}
+
 // Every tile under the pointer is judged against the same click, in slot
 // order; after a hit on tile i it is tile i + 1's turn.
 void JudgeTaps(Game& game, const MouseInput& mouse) {
@@ -23,6 +36,7 @@ void JudgeTaps(Game& game, const MouseInput& mouse) {
             continue;
         if (i == game.hits % kSlots) {
             game.hits += 1;
+            NoteHit(game);
             PlaySoundHandle(game.selectSound, 1, 1);
             game.slotX[i] = kParked;
             game.slotY[i] = kParked;
@@ -53,4 +67,5 @@ void StepPlay(Game& game) {
         game.sceneFrames = 0;
     }
     game.sceneFrames += 1;
+    game.playTimes.clock += 1;
 }

@@ -1,5 +1,6 @@
 #include "app/scenes.h"
 #include "platform/platform.h"
+#include "scores/history.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -25,6 +26,9 @@ void StepFinish(Game& game) {
                            date.month, date.day);
     if (rank != 0)
         game.newRank = rank;
-    if (!SaveScoreTable(game, game.mode))
+    if (!SaveScoreTable(game, game.mode)) {
         game.fatalExitCode = kScoreFileExitCode;
+        return;
+    }
+    AppendGameToHistory(game, date);
 }

@@ -151,7 +151,9 @@ TEST_F(ScoreSafetyTest, HostileFilesOfEveryLengthAreShownAndReplacedByAWholeTabl
                     << saved.score[k];
             }
         }
-        EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"h.dat", "k.dat", "n.dat"}));
+        EXPECT_EQ(DirectoryListing(),
+                  (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat"}))
+            << "no temporary file left";
     }
 }
 
@@ -180,7 +182,11 @@ TEST_P(CloseInEverySceneTest, EndsWithZeroAndChangesNoFileUnlessScored) {
     EXPECT_EQ(Recorded().frames.size(), static_cast<size_t>(param.closeAfter + 1));
     EXPECT_EQ(SameTable(ReadTable("n.dat"), before), !param.scored);
     EXPECT_EQ(ReadFile("h.dat"), hard);
-    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"h.dat", "k.dat", "n.dat"}));
+    // A scored game is in the history too; nothing else is left behind.
+    std::vector<std::string> files{"h.dat", "k.dat", "n.dat"};
+    if (param.scored)
+        files.insert(files.begin() + 1, "history.csv");
+    EXPECT_EQ(DirectoryListing(), files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, CloseInEverySceneTest,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/game_main.h"
+#include "scores/history.h"
 #include "tests/game_fixture.h"
 
 namespace {
@@ -28,10 +29,11 @@ long ResidentKb() {
 struct Mode {
     int buttonX, buttonY;
     const char* file;
+    int mode;
 };
-const Mode kModes[3] = {{kNormalButtonX, kNormalButtonY, "n.dat"},
-                        {kHardButtonX, kHardButtonY, "h.dat"},
-                        {kKusomuzuButtonX, kKusomuzuButtonY, "k.dat"}};
+const Mode kModes[3] = {{kNormalButtonX, kNormalButtonY, "n.dat", kNormalMode},
+                        {kHardButtonX, kHardButtonY, "h.dat", kHardMode},
+                        {kKusomuzuButtonX, kKusomuzuButtonY, "k.dat", kKusomuzuMode}};
 
 class SoakTest : public GameTest {
 protected:
@@ -64,7 +66,8 @@ protected:
                 ASSERT_EQ(saved.day[k], expected.day[k]);
             }
         }
-        ASSERT_EQ(DirectoryListing(), (std::vector<std::string>{"h.dat", "k.dat", "n.dat"}));
+        ASSERT_EQ(DirectoryListing(),
+                  (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat"}));
     }
 
     std::vector<int> positiveScores_[3];
@@ -165,8 +168,6 @@ TEST_F(SoakTest, ThousandsOfRandomGamesKeepEveryTableRightAndMemoryFlat) {
     EXPECT_EQ(played, games);
     EXPECT_GT(Recorded().framesPresented, games * 1900) << "every game runs its 1801 frames";
     EXPECT_GT(rankingVisits, games / 100);
-    for (int m = 0; m < 3; ++m)
-        EXPECT_GT(positiveScores_[m].size(), static_cast<size_t>(games / 10)) << kModes[m].file;
     long residentAtEnd = ResidentKb();
     RecordProperty("frames", Recorded().framesPresented);
     RecordProperty("residentKbAtTenth", static_cast<int>(residentAtTenth));
@@ -174,6 +175,25 @@ TEST_F(SoakTest, ThousandsOfRandomGamesKeepEveryTableRightAndMemoryFlat) {
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory in quarantine
     EXPECT_LT(residentAtEnd - residentAtTenth, 1024) << "memory grew by more than 1 MiB";
 #endif
+    // Every game in the history (a few more than counted here: a random press
+    // can leave a results screen before this player reads it), and its best
+    // three of each mode are the score tables.
+    std::vector<unsigned char> bytes = ReadFile("history.csv");
+    std::vector<HistoryEntry> history = ParseHistory(std::string(bytes.begin(), bytes.end()));
+    EXPECT_GE(history.size(), static_cast<size_t>(games));
+    EXPECT_LT(history.size(), static_cast<size_t>(games + games / 50));
+    for (int m = 0; m < 3; ++m) {
+        std::vector<int> positive;
+        for (const HistoryEntry& entry : history) {
+            if (entry.mode == kModes[m].mode && entry.score > 0)
+                positive.push_back(entry.score);
+        }
+        ScoreTable expected = Expected(positive), saved = ReadTable(kModes[m].file);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(saved.score[k], expected.score[k]) << kModes[m].file << " rank " << k + 1;
+    }
+    for (int m = 0; m < 3; ++m)
+        EXPECT_GT(positiveScores_[m].size(), static_cast<size_t>(games / 10)) << kModes[m].file;
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+#include "scores/history.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/system.h"
+
+namespace {
+
+constexpr int kMsPerFrame1000 = 1000000 / 60;  // thousandths of a millisecond per frame
+
+int FramesToMs(int frames) {
+    return static_cast<int>((static_cast<long long>(frames) * kMsPerFrame1000 + 500) / 1000);
+}
+
+int ModeOfName(const std::string& name) {
+    for (int mode : {kNormalMode, kHardMode, kKusomuzuMode}) {
+        if (name == ModeName(mode))
+            return mode;
+    }
+    return -1;
+}
+
+// A whole decimal field, or -1 for an empty one; false for anything else.
+bool ParseNumber(const std::string& field, bool emptyAllowed, int& value) {
+    if (field.empty()) {
+        value = -1;
+        return emptyAllowed;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(field.c_str(), &end, 10);
+    if (errno != 0 || end != field.c_str() + field.size() || parsed < -1000000 ||
+        parsed > 1000000 || field[0] == '+' || field[0] == ' ')
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == ',')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+bool ParseHistoryLine(const std::string& line, HistoryEntry& entry) {
+    std::vector<std::string> fields = SplitFields(line);
+    if (fields.size() != 8)
+        return false;
+    char tail = 0;
+    if (fields[0].size() != 19 ||
+        std::sscanf(fields[0].c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &entry.year, &entry.month,
+                    &entry.day, &entry.hour, &entry.minute, &entry.second, &tail) != 6)
+        return false;
+    entry.mode = ModeOfName(fields[1]);
+    if (entry.mode < 0)
+        return false;
+    if (!ParseNumber(fields[2], false, entry.score) || !ParseNumber(fields[3], false, entry.hits) ||
+        !ParseNumber(fields[4], false, entry.misses) ||
+        !ParseNumber(fields[5], true, entry.fastestSetMs) ||
+        !ParseNumber(fields[6], true, entry.meanHitMs))
+        return false;
+    if (entry.hits < 0 || entry.misses < 0)
+        return false;
+    entry.replay = fields[7];
+    return true;
+}
+
+std::string Optional(int value) {
+    return value < 0 ? "" : std::to_string(value);
+}
+
+}  // namespace
+
+const char* ModeName(int mode) {
+    switch (mode) {
+        case kNormalMode:
+            return "normal";
+        case kHardMode:
+            return "hard";
+        case kKusomuzuMode:
+            return "kusomuzu";
+        default:
+            return "";
+    }
+}
+
+HistoryEntry EntryOfGame(const Game& game, const LocalDate& date) {
+    HistoryEntry entry;
+    entry.year = date.year;
+    entry.month = date.month;
+    entry.day = date.day;
+    entry.hour = date.hour;
+    entry.minute = date.minute;
+    entry.second = date.second;
+    entry.mode = game.mode;
+    entry.hits = game.hits;
+    entry.misses = game.misses;
+    entry.score = game.hits - game.misses;
+    const Game::PlayTimes& times = game.playTimes;
+    if (times.fastestSet >= 0)
+        entry.fastestSetMs = FramesToMs(times.fastestSet);
+    if (game.hits >= 2 && times.firstHit >= 0) {
+        entry.meanHitMs = FramesToMs(times.lastHit - times.firstHit) / (game.hits - 1);
+    }
+    return entry;
+}
+
+std::string FormatHistoryLine(const HistoryEntry& entry) {
+    char date[48];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", entry.year, entry.month,
+                  entry.day, entry.hour, entry.minute, entry.second);
+    return std::string(date) + "," + ModeName(entry.mode) + "," + std::to_string(entry.score) +
+           "," + std::to_string(entry.hits) + "," + std::to_string(entry.misses) + "," +
+           Optional(entry.fastestSetMs) + "," + Optional(entry.meanHitMs) + "," + entry.replay +
+           "\n";
+}
+
+std::vector<HistoryEntry> ParseHistory(const std::string& text) {
+    std::vector<HistoryEntry> entries;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            break;  // no newline: torn by a crash, or nothing left
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        HistoryEntry entry;
+        if (ParseHistoryLine(line, entry))
+            entries.push_back(entry);
+        start = end + 1;
+    }
+    return entries;
+}
+
+void AppendGameToHistory(const Game& game, const LocalDate& date) {
+    std::string reason;
+    if (!AppendLineWhole(kHistoryFile, kHistoryHeader, FormatHistoryLine(EntryOfGame(game, date)),
+                         reason)) {
+        std::fprintf(stderr, "ミルタフ: the game was not added to the history: %s: %s\n",
+                     kHistoryFile, reason.c_str());
+    }
+}

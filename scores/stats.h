@@ -1,0 +1,14 @@
+// A player's progress from the history: `mirutafu --stats`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scores/history.h"
+
+// Per mode: games played, best, mean of the last 10, the trend against the
+// 10 before, accuracy, and a one-line chart of the latest scores.
+std::string FormatStats(const std::vector<HistoryEntry>& history);
+
+// Reads the game directory's history and prints FormatStats; the exit code.
+int RunStatsCommand();
