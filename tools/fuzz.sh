@@ -1,19 +1,24 @@
 #!/bin/bash
-# Builds the score file fuzz target with clang (libFuzzer, AddressSanitizer,
+# Builds the score file and history fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs it for the given number of seconds
-# (default 60). Finds are written to build-fuzz/crashes/; the run fails on one.
+# (default 60) each. Finds are written to build-fuzz/crashes/; the run fails on one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 "$root/tools/install_dependencies.sh" fuzz
 CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DMIRUTAFU_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build-fuzz" --target fuzz_score_files
-mkdir -p "$root/build-fuzz/corpus" "$root/build-fuzz/crashes"
+cmake --build "$root/build-fuzz" --target fuzz_score_files fuzz_history
 out="$root/build-fuzz"
-# The target works in a directory of its own, so every path here is absolute.
-"$out/fuzz_score_files" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$out/crashes/" "$out/corpus" 2>&1 | grep -E "^(Done|stat::number_of_executed_units|stat::new_units_added)|ERROR|SUMMARY" || true
+mkdir -p "$out/crashes"
+# Each target in turn, for the given time; each works in a directory of its
+# own, so every path here is absolute.
+for target in fuzz_score_files fuzz_history; do
+    mkdir -p "$out/corpus/$target"
+    "$out/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$out/crashes/$target-" "$out/corpus/$target" 2>&1 |
+        grep -E "^(Done|stat::number_of_executed_units|stat::new_units_added)|ERROR|SUMMARY" || true
+done
 # libFuzzer stops at the first find and leaves it in crashes/.
 if [ -n "$(ls -A "$out/crashes")" ]; then
     echo "fuzz: inputs that fail are in build-fuzz/crashes/" >&2
