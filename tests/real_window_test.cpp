@@ -83,6 +83,20 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
     struct stat info {};
     stat((work_ + "/" + mode.file).c_str(), &info);
     EXPECT_EQ(info.st_size, 48);
+    // The game is in the history (its one line after the header), and
+    // --stats tells of it.
+    std::string history = ReadText(work_ + "/history.csv");
+    size_t line = history.find('\n') + 1;
+    ASSERT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
+    char modeName[16] = {};
+    int score = -1;
+    ASSERT_EQ(std::sscanf(history.c_str() + line, "%*19s,%15[a-z],%d,", modeName, &score), 2)
+        << history;
+    EXPECT_EQ(std::string(modeName), mode.name);
+    EXPECT_GT(score, 10) << "tiles clicked and hit";
+    std::string stats = Output("cd " + Quote(work_) + " && " + Quote(Program()) + " --stats");
+    EXPECT_NE(stats.find(std::string(mode.name) + " "), std::string::npos) << stats;
+    EXPECT_NE(stats.find("1 game, best " + std::to_string(score)), std::string::npos) << stats;
 
     // Retry goes straight to the countdown; back to the title and on to the ranking.
     ClickAt(window, kRetryButtonX, kRetryButtonY);

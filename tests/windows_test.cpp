@@ -39,6 +39,11 @@ TEST_F(WindowsTest, AWholeGameReplacesOnlyItsOwnScoreFileAndTheExitButtonEndsWit
     ASSERT_EQ(ReadText(work_ + "/n.dat").size(), 48u);
     EXPECT_GT(ScoreField("n.dat", 0), 0) << "the game's score at the top of the table";
     EXPECT_EQ(ScoreField("n.dat", 3), 2026) << "this year's date beside it";
+    std::string history = ReadText(work_ + "/history.csv");
+    EXPECT_EQ(history.rfind("date,mode,score,", 0), 0u) << history;
+    EXPECT_NE(history.find(",normal," + std::to_string(ScoreField("n.dat", 0)) + ","),
+              std::string::npos)
+        << "the game in the history: " << history;
     // Back to the title and out through the exit button.
     ClickAt(window, kResultsToTitleX, kResultsToTitleY);
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
