@@ -2,9 +2,11 @@
 # Starts ミルタフ in the player's own game directory, which keeps the score
 # files across rebuilds and upgrades: ${XDG_DATA_HOME:-~/.local/share}/mirutafu.
 #
-# Usage: mirutafu                        (installed: bin/mirutafu beside
+# Usage: mirutafu [ARGUMENTS]            (installed: bin/mirutafu beside
 #                                          libexec/mirutafu/ and share/mirutafu/)
-#        launcher.sh PROGRAM ASSET-DIRECTORY   (the build tree)
+#        launcher.sh PROGRAM ASSET-DIRECTORY [ARGUMENTS]   (the build tree)
+# ARGUMENTS are the game's own (--stats, --stats --html FILE), or
+# --stats-page: the history's page written to the game directory and opened.
 # The program's exit code is passed on.
 set -euo pipefail
 
@@ -13,17 +15,24 @@ fail() {
     exit 1
 }
 
-if [ $# -eq 2 ]; then
+if [ $# -ge 2 ] && [ "${1#-}" = "$1" ]; then
     program=$1
     assets=$2
-elif [ $# -eq 0 ]; then
+    shift 2
+else
     prefix=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
     program="$prefix/libexec/mirutafu/mirutafu"
     assets="$prefix/share/mirutafu"
-else
-    echo "usage: mirutafu" >&2
-    exit 2
 fi
+# A file named on the command line is where the player is, not in the game
+# directory the program runs in.
+arguments=()
+for argument in "$@"; do
+    if [ "${#arguments[@]}" -gt 0 ] && [ "${arguments[-1]}" = --html ] && [ "${argument#/}" = "$argument" ]; then
+        argument="$PWD/$argument"
+    fi
+    arguments+=("$argument")
+done
 [ -x "$program" ] || fail "the game program $program is missing; reinstall the game"
 for folder in 画像 音源; do
     [ -d "$assets/$folder" ] || fail "the game's $folder folder is missing from $assets; reinstall the game"
@@ -55,4 +64,8 @@ for folder in 画像 音源; do
 done
 
 cd "$game_dir"
-exec "$program" "$@"
+if [ "${arguments[*]-}" = --stats-page ]; then
+    "$program" --stats --html "$game_dir/history.html"
+    exec xdg-open "$game_dir/history.html"
+fi
+exec "$program" "${arguments[@]}"

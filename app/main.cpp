@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
         return GameMain();
     if (argc == 2 && std::strcmp(argv[1], "--stats") == 0)
         return RunStatsCommand();
-    std::fprintf(stderr, "usage: mirutafu [--stats]\n");
+    if (argc == 4 && std::strcmp(argv[1], "--stats") == 0 && std::strcmp(argv[2], "--html") == 0)
+        return RunStatsCommand(argv[3]);
+    std::fprintf(stderr, "usage: mirutafu [--stats [--html FILE]]\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/system.h"
+#include "scores/stats_page.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ std::string FormatStats(const std::vector<HistoryEntry>& history) {
     return text;
 }
 
-int RunStatsCommand() {
+int RunStatsCommand(const char* htmlPath) {
     if (!PrepareGameDirectory())
         return 1;
     std::string text;
@@ -107,6 +108,19 @@ int RunStatsCommand() {
             return 1;
         }
     }
-    std::fputs(FormatStats(ParseHistory(text)).c_str(), stdout);
+    std::vector<HistoryEntry> history = ParseHistory(text);
+    if (htmlPath != nullptr) {
+        std::string page = FormatStatsPage(history);
+        std::string reason;
+        std::string temporary = std::string(htmlPath) + ".tmp";
+        if (!ReplaceFileWhole(htmlPath, temporary.c_str(),
+                              reinterpret_cast<const unsigned char*>(page.data()), page.size(),
+                              reason)) {
+            std::fprintf(stderr, "ミルタフ: cannot write %s: %s\n", htmlPath, reason.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    std::fputs(FormatStats(history).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -10,5 +10,6 @@
 // 10 before, accuracy, and a one-line chart of the latest scores.
 std::string FormatStats(const std::vector<HistoryEntry>& history);
 
-// Reads the game directory's history and prints FormatStats; the exit code.
-int RunStatsCommand();
+// Reads the game directory's history and prints FormatStats, or writes the
+// page of stats_page.h to `htmlPath` (whole or not at all); the exit code.
+int RunStatsCommand(const char* htmlPath = nullptr);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "scores/stats.h"
+#include "scores/stats_page.h"
 #include "tests/game_fixture.h"
 
 namespace {
@@ -162,6 +163,31 @@ TEST(Stats, ALongHistoryShowsTheTrendAndTheLatestFortyScores) {
     EXPECT_EQ(chart.substr(0, 3), "▁");
     EXPECT_EQ(chart.substr(chart.size() - 3), "█");
     EXPECT_NE(text.find("kusomuzu 1 game, best 3, mean of the last 1 3.0"), std::string::npos);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count += 1;
+    return count;
+}
+
+TEST(StatsPage, ChartsEachModesScoresAndFastestSets) {
+    std::vector<HistoryEntry> history;
+    for (int i = 0; i < 12; ++i)
+        history.push_back(Game(kNormalMode, 10 + i, 11 + i, 1, 3000 - 50 * i));
+    history.push_back(Game(kHardMode, -3, 1, 4));  // no set finished, below zero
+    std::string page = FormatStatsPage(history);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(Occurrences(page, "<svg"), 3u) << "normal: scores and sets; hard: scores";
+    EXPECT_EQ(Occurrences(page, "</svg>"), 3u);
+    EXPECT_EQ(Occurrences(page, "<circle"), 12u + 12u + 1u) << "a dot per game and chart";
+    EXPECT_NE(page.find("game 12: 21 points"), std::string::npos);
+    EXPECT_NE(page.find("game 12: 2450 ms"), std::string::npos);
+    EXPECT_NE(page.find(">-3</text>"), std::string::npos) << "the axis reaches below zero";
+    EXPECT_NE(page.find("No games yet."), std::string::npos) << "kusomuzu";
+    EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched from outside";
+    EXPECT_EQ(Occurrences(FormatStatsPage({}), "No games yet."), 3u);
 }
 
 }  // namespace
