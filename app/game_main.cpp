@@ -5,6 +5,7 @@
 #include "app/title_buttons.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
+#include "scores/stats.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int GameMain() {
     // The window goes away with the process; the end step is not run.
     if (!LoadScoreTables(game))
         return kScoreFileExitCode;
+    ShowProgressIfBesideTheGame();
     LoadResources(game);
     return RunSceneLoop(game);
 }

@@ -61,6 +61,12 @@ void ReleaseFontLookup();
 bool PlayerSizesTheWindow();
 double DesktopScaleToApply();
 
+// Where the player's progress can be shown beside the game (the browser's
+// page, next to its canvas), and the showing of it: a whole HTML page.
+// Elsewhere false and nothing (the desktops have mirutafu --stats).
+bool ShowsProgressBesideTheGame();
+void ShowProgressBesideTheGame(const std::string& page);
+
 // Whether there is no sound hardware at all, so drivers that open it need
 // not be probed.
 bool NoSoundHardware();

@@ -263,6 +263,12 @@ double DesktopScaleToApply() {
     return scale;
 }
 
+bool ShowsProgressBesideTheGame() {
+    return false;
+}
+
+void ShowProgressBesideTheGame(const std::string&) {}
+
 bool NoSoundHardware() {
     return access("/dev/snd", F_OK) != 0;
 }

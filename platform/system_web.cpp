@@ -71,6 +71,11 @@ EM_JS(void, CountStep, (), {
     Module.mirutafuSteps = (Module.mirutafuSteps || 0) + 1;
 });
 
+// The progress page to the page's panel beside the canvas (index.html).
+EM_JS(void, ShowProgressPage, (const char* page), {
+    if (Module.showProgress) Module.showProgress(UTF8ToString(page));
+});
+
 // clang-format on
 
 namespace {
@@ -225,6 +230,14 @@ bool PlayerSizesTheWindow() {
 
 double DesktopScaleToApply() {
     return 1.0;
+}
+
+bool ShowsProgressBesideTheGame() {
+    return true;
+}
+
+void ShowProgressBesideTheGame(const std::string& page) {
+    ShowProgressPage(page.c_str());
 }
 
 bool NoSoundHardware() {

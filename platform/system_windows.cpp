@@ -206,8 +206,8 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
 
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
                      std::string& reason) {
-    HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                              FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         reason = ErrorText(GetLastError());
         return false;
@@ -324,6 +324,12 @@ bool PlayerSizesTheWindow() {
 double DesktopScaleToApply() {
     return 1.0;
 }
+
+bool ShowsProgressBesideTheGame() {
+    return false;
+}
+
+void ShowProgressBesideTheGame(const std::string&) {}
 
 bool NoSoundHardware() {
     return false;  // Windows' own audio service answers for the hardware

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "scores/history.h"
 #include "scores/score_file.h"
+#include "scores/stats.h"
 
 namespace {
 
@@ -31,4 +32,5 @@ void StepFinish(Game& game) {
         return;
     }
     AppendGameToHistory(game, date);
+    ShowProgressIfBesideTheGame();
 }

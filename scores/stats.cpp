@@ -92,21 +92,31 @@ std::string FormatStats(const std::vector<HistoryEntry>& history) {
     return text;
 }
 
+namespace {
+
+// The game directory's history.csv; none is an empty history.
+bool ReadHistoryFile(std::string& text) {
+    std::FILE* file = std::fopen(kHistoryFile, "rb");
+    if (file == nullptr)
+        return true;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, count);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
+}
+
+}  // namespace
+
 int RunStatsCommand(const char* htmlPath) {
     if (!PrepareGameDirectory())
         return 1;
     std::string text;
-    if (std::FILE* file = std::fopen(kHistoryFile, "rb")) {
-        char buffer[65536];
-        size_t count;
-        while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, count);
-        bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) {
-            std::fprintf(stderr, "ミルタフ: cannot read %s\n", kHistoryFile);
-            return 1;
-        }
+    if (!ReadHistoryFile(text)) {
+        std::fprintf(stderr, "ミルタフ: cannot read %s\n", kHistoryFile);
+        return 1;
     }
     std::vector<HistoryEntry> history = ParseHistory(text);
     if (htmlPath != nullptr) {
@@ -123,4 +133,12 @@ int RunStatsCommand(const char* htmlPath) {
     }
     std::fputs(FormatStats(history).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+void ShowProgressIfBesideTheGame() {
+    if (!ShowsProgressBesideTheGame())
+        return;
+    std::string text;
+    if (ReadHistoryFile(text))
+        ShowProgressBesideTheGame(FormatStatsPage(ParseHistory(text)));
 }

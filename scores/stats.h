@@ -13,3 +13,7 @@ std::string FormatStats(const std::vector<HistoryEntry>& history);
 // Reads the game directory's history and prints FormatStats, or writes the
 // page of stats_page.h to `htmlPath` (whole or not at all); the exit code.
 int RunStatsCommand(const char* htmlPath = nullptr);
+
+// Where the system shows progress beside the game (the browser), shows the
+// page of the history as it is now; elsewhere nothing.
+void ShowProgressIfBesideTheGame();

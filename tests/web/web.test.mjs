@@ -159,3 +159,25 @@ test('scaled twice over, the canvas still takes clicks on the right buttons', as
   await waitFor(page, isTitle, 5, 'the title again');
   await page.close();
 });
+
+test('with room beside the field, a tab opens the charts of the games played', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  assert.equal(await page.locator('#progress-tab').isVisible(), false,
+               'no room at 640 x 480: the field stays free');
+  await page.setViewportSize({ width: 1400, height: 1000 });
+  await page.locator('#progress-tab').waitFor({ state: 'visible', timeout: 5000 });
+  const tab = await page.locator('#progress-tab').boundingBox();
+  const field = await page.locator('canvas').boundingBox();
+  assert.ok(tab.x >= field.x + field.width, 'the tab in the margin, not over the field');
+  await page.locator('#progress-tab').click();
+  const charts = page.frameLocator('#progress-page');
+  // The three games of the tests above: a score chart for each mode.
+  await charts.locator('#kusomuzu svg').first().waitFor({ timeout: 5000 });
+  for (const mode of ['normal', 'hard', 'kusomuzu'])
+    assert.ok(await charts.locator(`#${mode} circle`).count() >= 1, `${mode}: its game charted`);
+  await page.locator('#progress-tab').click();
+  assert.equal(await page.locator('#progress').isVisible(), false, 'the tab closes it again');
+  await page.setViewportSize({ width: 640, height: 480 });
+  await page.close();
+});
