@@ -35,3 +35,15 @@ struct LocalDate {
 };
 int GetLocalDate(LocalDate* date);
 int EndPlatform();
+
+// Replays. KeepReplay: called when a game's score has been saved; keeps the
+// run so far as a replay file and puts its name into `name` (0), or "" and
+// -1 when none was kept (it says why on stderr; never a reason to stop).
+// StartReplay and FinishReplay: around a run that plays a replay back
+// instead of the player's hand, watched in the window or verified without
+// one; `which` is a file or best-normal, best-hard, best-kusomuzu, last.
+// StartReplay says why it cannot on stderr (-1); FinishReplay gives the
+// program's exit code.
+int KeepReplay(int mode, const char* modeName, int score, char* name, int nameSize);
+int StartReplay(const char* which, int verify);
+int FinishReplay(int gameExitCode);

@@ -1,4 +1,6 @@
 // Mouse, random numbers and the local date.
+#include <algorithm>
+
 #include "platform/mersenne_twister.h"
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
@@ -49,44 +51,61 @@ void NoteMouseEvent(const SDL_Event& event) {
     }
 }
 
-// Once a frame, after its events: what GetMouseButtons and GetMousePosition
-// report until the next frame, one moment of the player's hand.
-void TakeFrameMouseSnapshot() {
-    gSdl.frameMouse = TakeMouseSnapshot(gSdl.mouse);
-}
-
-int GetMouseButtons() {
-    if (!PlatformUsable())
-        return 0;
-    return gSdl.frameMouse.buttons;
-}
-
 // Inside the window the events tell where the pointer is. Outside it they
 // stop at the window's edges, so the global pointer less the client area's
 // origin is used instead (unless the frame shows a change kept with its place).
 // Either way in field pixels, whatever the window's size.
-int GetMousePosition(int* x, int* y) {
-    if (!PlatformUsable())
-        return -1;
-    int pointerX = gSdl.frameMouse.x, pointerY = gSdl.frameMouse.y;
+ReplayInput LiveInput() {
+    ReplayInput input{gSdl.frameMouse.buttons, gSdl.frameMouse.x, gSdl.frameMouse.y};
     if (gSdl.frameMouse.positionFresh && SDL_GetMouseFocus() != gSdl.window) {
         int windowX = 0, windowY = 0;
         int globalX = 0, globalY = 0;
         SDL_GetGlobalMouseState(&globalX, &globalY);
         SDL_GetWindowPosition(gSdl.window, &windowX, &windowY);
-        WindowToField(globalX - windowX, globalY - windowY, &pointerX, &pointerY);
+        WindowToField(globalX - windowX, globalY - windowY, &input.x, &input.y);
     }
+    return input;
+}
+
+// Once a frame, after its events: what GetMouseButtons and GetMousePosition
+// report until the next frame, one moment of the player's hand; recorded, or
+// in a replay taken from it (the end of a replay ends the run).
+void TakeFrameMouseSnapshot() {
+    gSdl.frameMouse = TakeMouseSnapshot(gSdl.mouse);
+    gSdl.framesTaken += 1;
+    if (gSdl.run == SdlPlatform::Playing) {
+        gSdl.frameInput = LiveInput();
+        AppendReplayFrame(gSdl.replay, gSdl.frameInput);
+    } else if (!NextReplayFrame(gSdl.replay, gSdl.replayCursor, gSdl.frameInput)) {
+        gSdl.closed = true;
+    }
+}
+
+int GetMouseButtons() {
+    if (!PlatformUsable())
+        return 0;
+    return gSdl.frameInput.buttons;
+}
+
+int GetMousePosition(int* x, int* y) {
+    if (!PlatformUsable())
+        return -1;
     if (x != nullptr)
-        *x = pointerX;
+        *x = gSdl.frameInput.x;
     if (y != nullptr)
-        *y = pointerY;
+        *y = gSdl.frameInput.y;
     return 0;
 }
 
 // Seeded from the wall clock, which differs from run to run (a tick count
-// since the program's start would not).
+// since the program's start would not); a replay's from its record.
 void SeedRandom() {
-    SeedMersenneTwister(gTwister, static_cast<uint32_t>(WallClockMs() & 0x7fffffff));
+    uint32_t seed = gSdl.run == SdlPlatform::Playing
+                        ? static_cast<uint32_t>(WallClockMs() & 0x7fffffff)
+                        : gSdl.replay.seed;
+    SeedMersenneTwister(gTwister, seed);
+    if (gSdl.run == SdlPlatform::Playing)
+        BeginRunRecord(seed);
 }
 
 int RandomUpTo(int n) {
@@ -95,7 +114,11 @@ int RandomUpTo(int n) {
 
 int GetLocalDate(LocalDate* date) {
     int fields[6];
-    if (date == nullptr || !LocalDateTimeNow(fields))
+    if (date == nullptr)
+        return -1;
+    if (gSdl.run != SdlPlatform::Playing)
+        std::copy(gSdl.replay.date, gSdl.replay.date + 6, fields);  // the day it was played
+    else if (!LocalDateTimeNow(fields))
         return -1;
     date->year = fields[0];
     date->month = fields[1];

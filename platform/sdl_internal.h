@@ -9,6 +9,7 @@
 #include "platform/field_placement.h"
 #include "platform/frame_pacing.h"
 #include "platform/mouse_snapshots.h"
+#include "platform/replay.h"
 #include "platform/window_settings.h"
 
 struct SdlPlatform {
@@ -39,6 +40,19 @@ struct SdlPlatform {
 
     MouseSnapshots mouse;      // the hand's changes since the last frame (mouse_snapshots.h)
     MouseSnapshot frameMouse;  // what this frame sees
+    ReplayInput frameInput;    // what the game reads this frame, in field pixels
+
+    // The run is recorded for its replays (replay.h), or is itself a replay:
+    // watched in the window, or verified without one.
+    enum Run { Playing, Watching, Verifying } run = Playing;
+    Replay replay;
+    ReplayCursor replayCursor;
+    uint64_t framesTaken = 0;
+    uint64_t shownFrom = 0;  // watching: the frames before are run through unseen
+    bool catchUp = false;    // unseen frames were run through: restart the pacing
+    bool scored = false;     // a replay's game reached its score
+    int scoreReached = 0;
+    std::string replayName, replayFolder;  // what is played back, and its copies
 };
 
 extern SdlPlatform gSdl;
@@ -54,6 +68,10 @@ void StartSound();
 void StopSound();
 void SeedRandom();
 void NoteMouseEvent(const SDL_Event& event);
+// Replays (sdl_replay.cpp): what a run keeps at start-up, and whether this
+// frame is run through unseen (not drawn, paced or heard).
+void BeginRunRecord(uint32_t seed);
+bool FrameUnseen();
 void TakeFrameMouseSnapshot();
 void UpdateFieldPlacement();  // after the window's size or pixel density changed
 // The field pixel under a point of the window (in the window system's units).

@@ -89,6 +89,8 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
 int PlaySoundHandle(int sound, int, int) {
     if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSounds.size()))
         return -1;
+    if (FrameUnseen())
+        return 0;  // a replay running through what is not shown is not heard either
     Sound& played = gSounds[static_cast<size_t>(sound)];
     int channel = played.firstChannel + played.nextChannel;
     played.nextChannel = (played.nextChannel + 1) % played.channels;

@@ -99,6 +99,10 @@ void SetFullscreen(bool on) {
 
 // F11 and Alt+Enter toggle full screen; Esc leaves it and does nothing else.
 void HandleKey(const SDL_KeyboardEvent& key) {
+    if (gSdl.run == SdlPlatform::Watching && key.keysym.sym == SDLK_ESCAPE) {
+        gSdl.closed = true;  // Esc ends a replay
+        return;
+    }
     if (!gSdl.playerSized || key.repeat != 0)
         return;
     SDL_Keycode code = key.keysym.sym;
@@ -204,9 +208,12 @@ int SetLogFileOutput(int) {
 int InitPlatform() {
     if (gSdl.running)
         return 0;
-    if (!TakeInstanceLock())
+    // A replay touches none of the player's files: no lock, and its folder
+    // was prepared by StartReplay.
+    bool replaying = gSdl.run != SdlPlatform::Playing;
+    if (!replaying && !TakeInstanceLock())
         return -1;
-    if (!PrepareGameDirectory()) {
+    if (!replaying && !PrepareGameDirectory()) {
         ReleaseInstanceLock();
         return -1;
     }
@@ -280,8 +287,8 @@ int InitPlatform() {
     gSdl.frameMouse = MouseSnapshot{};
     BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
     gSdl.pacing = FramePacing{};
-    gSdl.pacedBySystem = WaitForNextStepBySystem();
-    if (!gSdl.pacedBySystem)
+    gSdl.pacedBySystem = gSdl.run != SdlPlatform::Verifying && WaitForNextStepBySystem();
+    if (!gSdl.pacedBySystem && gSdl.run != SdlPlatform::Verifying)
         MeasureDisplay();
     RedrawNextFrame();
     return 0;
@@ -304,6 +311,15 @@ int SelectDrawTarget(int) {
 int PresentFrame() {
     if (!gSdl.running || gSdl.closed)
         return -1;
+    if (FrameUnseen()) {
+        gSdl.catchUp = true;  // the first frame shown starts the schedule afresh
+        return 0;
+    }
+    if (gSdl.catchUp) {
+        gSdl.catchUp = false;
+        RestartPacing(gSdl.pacing, MonotonicNs());
+        RedrawNextFrame();
+    }
     if (gSdl.pacedBySystem) {
         SubmitFrame();
         WaitForNextStepBySystem();
@@ -357,7 +373,7 @@ int EndPlatform() {
     if (!gSdl.running)
         return 0;
     gSdl.running = false;
-    if (gSdl.playerSized)
+    if (gSdl.playerSized && gSdl.run == SdlPlatform::Playing)
         SaveWindowSettings();
     StopSound();
     StopText();
@@ -365,6 +381,7 @@ int EndPlatform() {
     ForgetFrameLists();
     DestroyWindow();
     SDL_Quit();
-    ReleaseInstanceLock();
+    if (gSdl.run == SdlPlatform::Playing)
+        ReleaseInstanceLock();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The monotonic clock, and a sleep to an absolute moment of it (at once if it
 // has passed); never a busy wait.
@@ -48,6 +49,19 @@ void ReleaseInstanceLock();
 // program. PrepareGameDirectory prints its own message when it fails.
 bool PrepareGameDirectory();
 std::string AssetPath(const char* relative);
+
+// Folders and files for the replays: a folder made if missing (true if it
+// is there), the names in a folder (none if it cannot be read), a file
+// removed; and a private temporary folder ("" on failure), removed with all
+// it holds.
+bool MakeDirectory(const char* name);
+std::vector<std::string> ListDirectory(const char* name);
+bool RemoveFile(const char* name);
+std::string MakeTemporaryDirectory();
+void RemoveDirectoryTree(const std::string& path);
+// Makes `path` the working directory, and goes back to the one before.
+bool EnterDirectory(const std::string& path);
+void ReturnToPreviousDirectory();
 
 // A Japanese Gothic font file, or "" if none; and the release of what finding
 // it took.

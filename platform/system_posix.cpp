@@ -197,12 +197,22 @@ void ReleaseInstanceLock() {
 }
 
 // The launcher made the game directory and linked the assets into it.
+namespace {
+
+std::string gAssetDirectory;  // the working directory the launcher prepared
+
+}  // namespace
+
 bool PrepareGameDirectory() {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr)
+        gAssetDirectory = here;
     return true;
 }
 
+// Absolute once known: a replay runs in a folder of copies, not among the assets.
 std::string AssetPath(const char* relative) {
-    return relative;
+    return gAssetDirectory.empty() ? relative : gAssetDirectory + "/" + relative;
 }
 
 std::string FindJapaneseFont() {

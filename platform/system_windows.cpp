@@ -302,6 +302,76 @@ std::string AssetPath(const char* relative) {
 }
 
 // IPA Gothic, shipped beside the program; MS Gothic where it is not.
+bool MakeDirectory(const char* name) {
+    std::wstring wide = Wide(name);
+    if (CreateDirectoryW(wide.c_str(), nullptr))
+        return true;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::string> ListDirectory(const char* name) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((Wide(name) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string entry = Narrow(found.cFileName);
+        if (entry != "." && entry != "..")
+            names.push_back(entry);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool RemoveFile(const char* name) {
+    return DeleteFileW(Wide(name).c_str()) != 0;
+}
+
+std::string MakeTemporaryDirectory() {
+    wchar_t base[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, base);
+    if (length == 0 || length > MAX_PATH)
+        return "";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring path = std::wstring(base) + L"mirutafu-replay-" +
+                            std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(attempt);
+        if (CreateDirectoryW(path.c_str(), nullptr))
+            return Narrow(path);
+    }
+    return "";
+}
+
+void RemoveDirectoryTree(const std::string& path) {
+    if (path.empty())
+        return;
+    for (const std::string& name : ListDirectory(path.c_str()))
+        DeleteFileW(Wide(path + "\\" + name).c_str());
+    RemoveDirectoryW(Wide(path).c_str());
+}
+
+namespace {
+
+std::wstring gPreviousDirectory;
+
+}  // namespace
+
+bool EnterDirectory(const std::string& path) {
+    wchar_t here[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, here);
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    gPreviousDirectory = here;
+    return SetCurrentDirectoryW(Wide(path).c_str()) != 0;
+}
+
+void ReturnToPreviousDirectory() {
+    if (!gPreviousDirectory.empty())
+        SetCurrentDirectoryW(gPreviousDirectory.c_str());
+}
+
 std::string FindJapaneseFont() {
     std::string shipped = ProgramDirectory() + "fonts\\ipag.ttf";
     if (GetFileAttributesW(Wide(shipped).c_str()) != INVALID_FILE_ATTRIBUTES)

@@ -31,6 +31,8 @@ void StepFinish(Game& game) {
         game.fatalExitCode = kScoreFileExitCode;
         return;
     }
-    AppendGameToHistory(game, date);
+    char replay[128];
+    KeepReplay(game.mode, ModeName(game.mode), game.hits - game.misses, replay, sizeof replay);
+    AppendGameToHistory(game, date, replay);
     ShowProgressIfBesideTheGame();
 }

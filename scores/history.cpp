@@ -92,8 +92,13 @@ const char* ModeName(int mode) {
     }
 }
 
-HistoryEntry EntryOfGame(const Game& game, const LocalDate& date) {
+HistoryEntry EntryOfGame(const Game& game, const LocalDate& date, const std::string& replay) {
     HistoryEntry entry;
+    // A file name of ours: no comma or line break can come from it.
+    for (char c : replay) {
+        if (c != ',' && c != '\n' && c != '\r')
+            entry.replay += c;
+    }
     entry.year = date.year;
     entry.month = date.month;
     entry.day = date.day;
@@ -141,10 +146,10 @@ std::vector<HistoryEntry> ParseHistory(const std::string& text) {
     return entries;
 }
 
-void AppendGameToHistory(const Game& game, const LocalDate& date) {
+void AppendGameToHistory(const Game& game, const LocalDate& date, const std::string& replay) {
     std::string reason;
-    if (!AppendLineWhole(kHistoryFile, kHistoryHeader, FormatHistoryLine(EntryOfGame(game, date)),
-                         reason)) {
+    if (!AppendLineWhole(kHistoryFile, kHistoryHeader,
+                         FormatHistoryLine(EntryOfGame(game, date, replay)), reason)) {
         std::fprintf(stderr, "ミルタフ: the game was not added to the history: %s: %s\n",
                      kHistoryFile, reason.c_str());
     }

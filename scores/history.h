@@ -24,7 +24,7 @@ struct HistoryEntry {
 // "normal", "hard" or "kusomuzu"; "" for any other value.
 const char* ModeName(int mode);
 
-HistoryEntry EntryOfGame(const Game& game, const LocalDate& date);
+HistoryEntry EntryOfGame(const Game& game, const LocalDate& date, const std::string& replay);
 std::string FormatHistoryLine(const HistoryEntry& entry);
 // The entries of a history file's text, oldest first: the header, garbled
 // lines and a last line torn by a crash (no newline) are skipped.
@@ -32,4 +32,4 @@ std::vector<HistoryEntry> ParseHistory(const std::string& text);
 
 // Appends the game just saved. A history that cannot be written is told on
 // stderr in one line and the game goes on.
-void AppendGameToHistory(const Game& game, const LocalDate& date);
+void AppendGameToHistory(const Game& game, const LocalDate& date, const std::string& replay);

@@ -2,8 +2,10 @@
 // through xdotool, screenshots through ImageMagick's import.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
+#include "platform/replay.h"
 #include "tests/real_window_fixture.h"
 
 namespace {
@@ -94,6 +96,48 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
         << history;
     EXPECT_EQ(std::string(modeName), mode.name);
     EXPECT_GT(score, 10) << "tiles clicked and hit";
+    // Its replay is kept, named in the history, and verified without a
+    // window: the same score from the same frames.
+    std::string replay = history.substr(history.rfind(',') + 1);
+    replay.pop_back();  // the newline
+    ASSERT_EQ(replay.rfind(std::string("-") + mode.name + "-" + std::to_string(score) + ".replay"),
+              replay.size() - std::strlen(mode.name) - std::to_string(score).size() - 9)
+        << history;
+    std::string verify = "cd " + Quote(work_) + " && " + Quote(Program()) + " --verify ";
+    EXPECT_EQ(Output(verify + "replays/" + replay), std::to_string(score) + "\n");
+    EXPECT_EQ(Output(verify + "best-" + mode.name + " >/dev/null; echo $?"), "0\n");
+    // The same input with its clicks taken out reaches another score.
+    std::string path = work_ + "/replays/" + replay;
+    std::string bytes = ReadText(path);
+    Replay recorded;
+    std::string reason;
+    ASSERT_TRUE(DecodeReplay(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             recorded, reason))
+        << reason;
+    Replay altered = recorded;
+    altered.runs.clear();
+    altered.frames = 0;
+    ReplayCursor cursor;
+    ReplayInput input;
+    bool inPlay = false;
+    for (uint64_t frame = 0; NextReplayFrame(recorded, cursor, input); ++frame) {
+        // From a second into play: the mode's click stays, the game's go.
+        inPlay = inPlay || frame + 1850 > recorded.frames;
+        if (inPlay)
+            input.buttons = 0;
+        AppendReplayFrame(altered, input);
+    }
+    std::vector<unsigned char> changed = EncodeReplay(altered);
+    std::ofstream(work_ + "/altered.replay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(changed.data()), static_cast<long>(changed.size()));
+    std::string said = Output(verify + "altered.replay 2>&1; echo $?");
+    EXPECT_NE(said.find("ミルタフ: altered.replay: the replay reached "), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(", its record says " + std::to_string(score) + "\n1\n"), std::string::npos)
+        << said;
+    std::ofstream(work_ + "/cut.replay", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    EXPECT_EQ(Output(verify + "cut.replay 2>&1; echo $?"),
+              "ミルタフ: cannot replay cut.replay: cut short\n1\n");
     std::string stats = Output("cd " + Quote(work_) + " && " + Quote(Program()) + " --stats");
     EXPECT_NE(stats.find(std::string(mode.name) + " "), std::string::npos) << stats;
     EXPECT_NE(stats.find("1 game, best " + std::to_string(score)), std::string::npos) << stats;

@@ -1,16 +1,19 @@
 #include "tests/scripted_platform.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/mersenne_twister.h"
+#include "platform/replay.h"
 
 namespace {
 
 Script gScript;
 Recording gRec;
 MersenneTwister gTwister;
+Replay gReplay;  // the run so far, when Script::keepReplays
 bool gRunning = false;
 bool gClosed = false;
 bool gRecordingFiles = false;
@@ -46,6 +49,11 @@ void ResetScriptedPlatform(const Script& script) {
     gBackBuffer = PresentedFrame{};
     SeedMersenneTwister(gTwister, script.seed);
     gRecordingFiles = true;
+    gReplay = Replay{};
+    gReplay.seed = script.seed;
+    const LocalDate& d = script.date;
+    int date[6] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    std::copy(date, date + 6, gReplay.date);
 }
 
 const Recording& Recorded() {
@@ -148,6 +156,12 @@ int PresentFrame() {
 int PumpMessages() {
     if (!gRunning || gClosed)
         return -1;
+    // The mouse of every frame up to the one about to be drawn, one entry per
+    // frame index, as a replay records it.
+    while (gScript.keepReplays && gReplay.frames <= static_cast<uint64_t>(CurrentFrame())) {
+        MouseState mouse = gScript.mouse(static_cast<int>(gReplay.frames));
+        AppendReplayFrame(gReplay, ReplayInput{mouse.buttons, mouse.x, mouse.y});
+    }
     if (gScript.closeAfterFrame >= 0 && CurrentFrame() > gScript.closeAfterFrame)
         gClosed = true;
     return gClosed ? -1 : 0;
@@ -264,6 +278,18 @@ int RandomUpTo(int n) {
 
 int GetLocalDate(LocalDate* date) {
     *date = gScript.date;
+    return 0;
+}
+
+int KeepReplay(int mode, const char* modeName, int score, char* name, int nameSize) {
+    name[0] = '\0';
+    gRec.keptScores.push_back(score);
+    if (!gScript.keepReplays || modeName == nullptr)
+        return -1;
+    gReplay.mode = mode;
+    gReplay.score = score;
+    gRec.replays.push_back(EncodeReplay(gReplay));
+    std::snprintf(name, static_cast<size_t>(nameSize), "scripted-%s-%d.replay", modeName, score);
     return 0;
 }
 

@@ -30,6 +30,9 @@ struct Script {
     // For long runs: only the last frame is kept, and sound starts and random
     // draws are counted rather than listed, so the recording stays small.
     bool keepOnlyLastFrame = false;
+    // Record the run as the SDL platform does and keep it at every KeepReplay
+    // call (Recording::replays).
+    bool keepReplays = false;
 };
 
 struct DrawCall {
@@ -75,6 +78,8 @@ struct Recording {
     std::vector<std::string> calls;  // configuration and life-cycle calls, in order
     int endPlatformCalls = 0;
     bool ranOutOfFrames = false;
+    std::vector<int> keptScores;                      // every KeepReplay call's score
+    std::vector<std::vector<unsigned char>> replays;  // kept when Script::keepReplays
 };
 
 void ResetScriptedPlatform(const Script& script);
