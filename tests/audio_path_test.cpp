@@ -14,9 +14,15 @@
 namespace {
 
 constexpr double kRate = 44100;
-constexpr double kStep = 1.0 / 60;                 // one frame of the game
-constexpr double kMixBuffer = 512 / kRate;         // sounds start on a mixing buffer's edge
+constexpr double kStep = 1.0 / 60;          // one frame of the game
+constexpr double kMixBuffer = 512 / kRate;  // sounds start on a mixing buffer's edge
+#ifndef __SANITIZE_ADDRESS__
 constexpr double kTolerance = kMixBuffer + 0.004;  // plus the steps' own jitter
+#else
+// A sanitized build's audio thread mixes slower and less evenly, so the disk
+// driver's pace wanders more within the countdown.
+constexpr double kTolerance = 3 * kMixBuffer + 0.004;
+#endif
 
 // The stream, left and right as written (signed 16-bit, native order).
 std::vector<int16_t> ReadStream(const std::string& path) {
