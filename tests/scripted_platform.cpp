@@ -284,6 +284,7 @@ int GetLocalDate(LocalDate* date) {
 int KeepReplay(int mode, const char* modeName, int score, char* name, int nameSize) {
     name[0] = '\0';
     gRec.keptScores.push_back(score);
+    gRec.keptOnFrames.push_back(CurrentFrame());
     if (!gScript.keepReplays || modeName == nullptr)
         return -1;
     gReplay.mode = mode;

@@ -79,6 +79,7 @@ struct Recording {
     int endPlatformCalls = 0;
     bool ranOutOfFrames = false;
     std::vector<int> keptScores;                      // every KeepReplay call's score
+    std::vector<int> keptOnFrames;                    // and the frame it came on
     std::vector<std::vector<unsigned char>> replays;  // kept when Script::keepReplays
 };
 

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds the score file and history fuzz targets with clang (libFuzzer, AddressSanitizer,
+# Builds the score file, history and replay fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs it for the given number of seconds
 # (default 60) each. Finds are written to build-fuzz/crashes/; the run fails on one.
 set -euo pipefail
@@ -8,12 +8,12 @@ seconds=${1:-60}
 "$root/tools/install_dependencies.sh" fuzz
 CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DMIRUTAFU_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build-fuzz" --target fuzz_score_files fuzz_history
+cmake --build "$root/build-fuzz" --target fuzz_score_files fuzz_history fuzz_replay
 out="$root/build-fuzz"
 mkdir -p "$out/crashes"
 # Each target in turn, for the given time; each works in a directory of its
 # own, so every path here is absolute.
-for target in fuzz_score_files fuzz_history; do
+for target in fuzz_score_files fuzz_history fuzz_replay; do
     mkdir -p "$out/corpus/$target"
     "$out/$target" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$out/crashes/$target-" "$out/corpus/$target" 2>&1 |
