@@ -129,14 +129,16 @@ protected:
     }
 
     // Starts the program in the working directory, behind `prefix` (a tracer,
-    // say) and with `environment` added.
+    // say), with `environment` added and `arguments` given.
     pid_t StartGame(std::string stderrPath = "", const std::vector<std::string>& prefix = {},
-                    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+                    const std::vector<std::pair<std::string, std::string>>& environment = {},
+                    const std::vector<std::string>& arguments = {}) {
         if (stderrPath.empty())
             stderrPath = root_ + "/game" + std::to_string(started_) + ".err";
         started_ += 1;
         std::vector<std::string> words = prefix;
         words.push_back(Program());
+        words.insert(words.end(), arguments.begin(), arguments.end());
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(work_.c_str()) != 0)

@@ -2,6 +2,7 @@
 // through xdotool, screenshots through ImageMagick's import.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -44,6 +45,52 @@ TEST_F(RealWindowTest, ExitButtonEndsWithZeroAndASecondCopyIsRefused) {
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
     ClickAt(window, kQuitButtonX, kQuitButtonY);
     EXPECT_EQ(WaitExit(game, 5), 0);
+}
+
+// A replay made here: the title for 200 frames, a click on ノーマルモード,
+// then no hand at all until `frames`.
+std::vector<unsigned char> IdleNormalGameReplay(uint64_t frames, int score) {
+    Replay replay;
+    replay.seed = 31337;
+    int date[6] = {2026, 12, 16, 12, 0, 0};
+    std::copy(date, date + 6, replay.date);
+    for (int i = 0; i < 3; ++i) {
+        replay.scoreFilePresent[i] = true;
+        replay.scoreFile[i].assign(48, 0);
+    }
+    replay.score = score;
+    for (uint64_t frame = 0; frame < frames; ++frame) {
+        bool pressed = frame == 200;
+        AppendReplayFrame(replay, ReplayInput{pressed ? 1 : 0, kNormalButtonX, kNormalButtonY});
+    }
+    return EncodeReplay(replay);
+}
+
+TEST_F(RealWindowTest, AReplayIsWatchedInTheWindowUntilEscAndTouchesNoFileOfThePlayer) {
+    // 2250 frames: the score comes at about 2200; the last 2100 are shown,
+    // from the title before the click.
+    std::vector<unsigned char> bytes = IdleNormalGameReplay(2250, 0);
+    std::ofstream(root_ + "/idle.replay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    ino_t before[3] = {Inode("n.dat"), Inode("h.dat"), Inode("k.dat")};
+    // Verified: the game it holds, run without a window, scores its 0.
+    EXPECT_EQ(Output("cd " + Quote(work_) + " && " + Quote(Program()) +
+                     " --verify ../idle.replay; echo $?"),
+              "0\n0\n");
+    pid_t game = StartGame("", {}, {}, {"--replay", root_ + "/idle.replay"});
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 10, "replay-countdown")))
+        << "the replayed click chose the mode";
+    // No window manager: the keyboard goes to the window under the pointer.
+    MoveTo(window, 5, 475);
+    X("xdotool key Escape");
+    EXPECT_EQ(WaitExit(game, 5), 0) << "Esc ends a replay";
+    EXPECT_EQ(Inode("n.dat"), before[0]);
+    EXPECT_EQ(Inode("h.dat"), before[1]);
+    EXPECT_EQ(Inode("k.dat"), before[2]);
+    EXPECT_EQ(Output("ls " + Quote(work_)), "h.dat\nk.dat\nn.dat\n画像\n音源\n")
+        << "no history, replay or settings written among the player's files";
 }
 
 struct ModeCase {
