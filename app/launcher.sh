@@ -5,7 +5,8 @@
 # Usage: mirutafu [ARGUMENTS]            (installed: bin/mirutafu beside
 #                                          libexec/mirutafu/ and share/mirutafu/)
 #        launcher.sh PROGRAM ASSET-DIRECTORY [ARGUMENTS]   (the build tree)
-# ARGUMENTS are the game's own (--stats, --stats --html FILE), or
+# ARGUMENTS are the game's own (--stats, --stats --html FILE, --replay and
+# --verify with a file or best-normal, best-hard, best-kusomuzu, last), or
 # --stats-page: the history's page written to the game directory and opened.
 # The program's exit code is passed on.
 set -euo pipefail
@@ -27,11 +28,14 @@ fi
 # A file named on the command line is where the player is, not in the game
 # directory the program runs in.
 arguments=()
+previous=
 for argument in "$@"; do
-    if [ "${#arguments[@]}" -gt 0 ] && [ "${arguments[-1]}" = --html ] && [ "${argument#/}" = "$argument" ]; then
+    if [ "${argument#/}" = "$argument" ] &&
+        { [ "$previous" = --html ] || { [[ $previous == --replay || $previous == --verify ]] && [ -e "$argument" ]; }; }; then
         argument="$PWD/$argument"
     fi
     arguments+=("$argument")
+    previous=$argument
 done
 [ -x "$program" ] || fail "the game program $program is missing; reinstall the game"
 for folder in 画像 音源; do

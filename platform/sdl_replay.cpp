@@ -2,6 +2,8 @@
 // replays/ when a game's score is saved; a replay runs the game again on
 // copies of the score files as they were, in a temporary folder, so the
 // player's own files are never touched.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
