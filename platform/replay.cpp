@@ -192,6 +192,17 @@ std::string ReplayFileName(const int date[6], const char* mode, int score) {
     return name;
 }
 
+bool ParseReplayFileName(const std::string& name, std::string& mode, int& score) {
+    char day[9] = {}, time[7] = {}, found[16] = {};
+    int used = 0;
+    if (std::sscanf(name.c_str(), "%8[0-9]-%6[0-9]-%15[a-z]-%d.replay%n", day, time, found, &score,
+                    &used) != 4 ||
+        static_cast<size_t>(used) != name.size() || std::strlen(day) != 8 || std::strlen(time) != 6)
+        return false;
+    mode = found;
+    return true;
+}
+
 std::vector<std::string> ReplaysToPrune(const std::vector<std::string>& names, size_t keepOthers) {
     struct Kept {
         std::string name;
@@ -200,14 +211,9 @@ std::vector<std::string> ReplaysToPrune(const std::vector<std::string>& names, s
     };
     std::vector<Kept> replays;
     for (const std::string& name : names) {
-        char day[9] = {}, time[7] = {}, mode[16] = {};
-        int score = 0, used = 0;
-        if (std::sscanf(name.c_str(), "%8[0-9]-%6[0-9]-%15[a-z]-%d.replay%n", day, time, mode,
-                        &score, &used) == 4 &&
-            static_cast<size_t>(used) == name.size() && std::strlen(day) == 8 &&
-            std::strlen(time) == 6) {
-            replays.push_back(Kept{name, mode, score});
-        }
+        Kept kept{name, "", 0};
+        if (ParseReplayFileName(name, kept.mode, kept.score))
+            replays.push_back(kept);
     }
     // Oldest first: the stamp leads the name.
     std::sort(replays.begin(), replays.end(),

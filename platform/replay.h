@@ -48,8 +48,10 @@ std::vector<unsigned char> EncodeReplay(const Replay& replay);
 // a newer version, cut short, damaged or malformed.
 bool DecodeReplay(const unsigned char* bytes, size_t count, Replay& replay, std::string& reason);
 
-// Replay file names: "<yyyymmdd-hhmmss>-<mode>-<score>.replay".
+// Replay file names: "<yyyymmdd-hhmmss>-<mode>-<score>.replay"; false for
+// any other name.
 std::string ReplayFileName(const int date[6], const char* mode, int score);
+bool ParseReplayFileName(const std::string& name, std::string& mode, int& score);
 // Of the replay files in a folder, those to delete: the best of each mode
 // (the earliest among equals) stays for good, and the newest `keepOthers`
 // of the rest; names not of replays are left alone.

@@ -48,11 +48,9 @@ std::string ResolveReplay(const std::string& which) {
     std::string chosen;
     int best = 0;
     for (const std::string& name : ListDirectory(kReplayFolder)) {
-        char day[9] = {}, time[7] = {}, found[16] = {};
-        int score = 0, used = 0;
-        if (std::sscanf(name.c_str(), "%8[0-9]-%6[0-9]-%15[a-z]-%d.replay%n", day, time, found,
-                        &score, &used) != 4 ||
-            static_cast<size_t>(used) != name.size())
+        std::string found;
+        int score = 0;
+        if (!ParseReplayFileName(name, found, score))
             continue;
         bool better = mode == "*" ? name > chosen
                                   : found == mode && (chosen.empty() || score > best ||
