@@ -59,18 +59,43 @@ done
 # Started from the launcher, on a virtual display, as a new player.
 export XDG_DATA_HOME="$player/data" XDG_RUNTIME_DIR="$player/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    mirutafu & game=$!
+# Starts the installed launcher on a display of our own (Xvfb writes its
+# number to the file once it accepts connections) and waits for the window.
+start_on_a_display() {
+    rm -f "$player/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$player/display" 2>/dev/null &
+    local xvfb=$!
     for i in $(seq 1 100); do
-        for id in $(xdotool search --onlyvisible --name ".*" 2>/dev/null); do
-            [ "$(xdotool getwindowname "$id")" = "ミルタフ" ] && shown=yes
-        done
-        [ -n "${shown:-}" ] && break
+        [ -s "$player/display" ] && break
         sleep 0.1
     done
-    [ -n "${shown:-}" ] || { echo "test_package: no window from the installed launcher" >&2; kill $game; exit 1; }
-    kill -TERM $game
-    wait $game'
+    local status=1
+    if [ -s "$player/display" ]; then
+        DISPLAY=":$(head -n 1 "$player/display")" bash -c '
+            mirutafu & game=$!
+            for i in $(seq 1 100); do
+                for id in $(xdotool search --onlyvisible --name ".*" 2>/dev/null); do
+                    [ "$(xdotool getwindowname "$id")" = "ミルタフ" ] && shown=yes
+                done
+                [ -n "${shown:-}" ] && break
+                sleep 0.1
+            done
+            [ -n "${shown:-}" ] || { kill $game 2>/dev/null; exit 1; }
+            kill -TERM $game
+            wait $game' && status=0
+    fi
+    kill $xvfb 2>/dev/null
+    wait $xvfb 2>/dev/null || true
+    return $status
+}
+# Now and then a freshly started virtual server cannot be reached by the
+# first program that connects (seen once in about eight runs, with xvfb-run
+# too, never with the game started directly): one more display is tried
+# before the check fails.
+if ! start_on_a_display; then
+    echo "test_package: no window on the first virtual display; trying a new one" >&2
+    start_on_a_display || fail "no window from the installed launcher"
+fi
 for name in n.dat h.dat k.dat; do
     [ "$(stat -c %s "$XDG_DATA_HOME/mirutafu/$name")" = 48 ] || fail "the launcher did not make $name"
 done
