@@ -4,7 +4,16 @@
 
 #include <cstdint>
 
+#include "app/modes.h"
 #include "scores/score_table.h"
+
+struct Replay;
+
+// What a replay played back reached: the score of its last game saved.
+struct ReplayReached {
+    bool scored = false;
+    int score = 0;
+};
 
 enum Scene {
     NormalStart = 0,
@@ -18,11 +27,6 @@ enum Scene {
     Results = 8,
     Title = 9,
 };
-
-// Values of `mode` while a game runs: the index of the title button chosen.
-constexpr int kNormalMode = 0;
-constexpr int kHardMode = 1;
-constexpr int kKusomuzuMode = 4;
 
 constexpr int kSlots = 5;
 
@@ -72,6 +76,17 @@ struct Game {
         int setStart;    // when the current set of five was first shown
         int fastestSet;  // frames from a set's showing to its fifth hit, at best; -1 before one
     } playTimes;
+
+    // The score files as start-up read them, kept in the run's replays
+    // (replay/); and, when the run plays a replay back, that replay (its
+    // score files are read instead of the player's, and nothing of the
+    // player's is written) and what it reached.
+    struct ScoreFilesAtStart {
+        int length[kModeCount];
+        unsigned char bytes[kModeCount][kScoreFileBytes];
+    } scoreFilesAtStart;
+    const Replay* playBack;
+    ReplayReached* reached;
 
     // Set by a step whose failure ends the program at once (a score file that
     // could not be saved); the scene loop returns it without another frame.

@@ -5,7 +5,7 @@
 #include "app/title_buttons.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
-#include "scores/stats.h"
+#include "history/progress.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void LoadResources(Game& game) {
 
 }  // namespace
 
-int GameMain() {
+int GameMain(const Replay* playBack, ReplayReached* reached) {
     ChangeWindowMode(1);
     SetClearColor(255, 255, 255);
     SetDirectInputUse(0);
@@ -54,10 +54,13 @@ int GameMain() {
     Game game{};
     game.scene = Title;
     game.clickState = 2;  // a button held at start-up chooses nothing
+    game.playBack = playBack;
+    game.reached = reached;
     // The window goes away with the process; the end step is not run.
     if (!LoadScoreTables(game))
         return kScoreFileExitCode;
-    ShowProgressIfBesideTheGame();
+    if (playBack == nullptr)
+        ShowProgressIfBesideTheGame();
     LoadResources(game);
     return RunSceneLoop(game);
 }

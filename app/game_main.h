@@ -1,6 +1,10 @@
 #pragma once
 
-// Runs the whole program: start-up, then the scenes until the program ends.
-// Returns the exit code: -1 when the platform cannot start, 1 when a score
-// file cannot be read or saved, 0 otherwise.
-int GameMain();
+#include "app/game.h"
+
+// Runs the game: start-up, then the scenes until the program ends. With
+// `playBack`, runs that replay's game again instead (its score files, not
+// the player's; nothing of the player's written), noting in `reached` the
+// score it came to. Returns the exit code: -1 when the platform cannot
+// start, 1 when a score file cannot be read or saved, 0 otherwise.
+int GameMain(const Replay* playBack = nullptr, ReplayReached* reached = nullptr);

@@ -1,34 +1,77 @@
+// The program: the game, or one of its commands.
 #include <cstdio>
 #include <cstring>
 
+#include "app/game_directory.h"
 #include "app/game_main.h"
-#include "platform/platform.h"
-#include "scores/stats.h"
+#include "history/progress.h"
+#include "platform/platform_implementation.h"
+#include "platform/system/system_desktop.h"
+#include "replay/replay_commands.h"
 
 namespace {
 
-// A replay played back: watched in the window, or verified without one.
-int RunReplay(const char* which, bool verify) {
-    if (StartReplay(which, verify ? 1 : 0) != 0)
+const char kUsage[] =
+    "usage: mirutafu [--stats [--html FILE] | --replay REPLAY | --verify REPLAY | --help |\n"
+    "                 --version]\n"
+    "       REPLAY: a file, or best-normal, best-hard, best-kusomuzu, last\n";
+
+// One copy per user; in the game directory, with its score files made where missing.
+int PlayGame() {
+    UsePlatform(kSdlPlatform);
+    if (!TakeInstanceLock())
+        return -1;
+    if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing))) {
+        ReleaseInstanceLock();
+        return -1;
+    }
+    int code = GameMain();
+    ReleaseInstanceLock();
+    return code;
+}
+
+// A replay touches none of the player's files, so it takes no lock. It is
+// watched in the window, or verified on the headless platform: no window,
+// no sound, no SDL.
+int PlayReplay(const char* which, bool verify) {
+    UsePlatform(verify ? kHeadlessPlatform : kSdlPlatform);
+    if (!PrepareGameDirectory(DescribeGameDirectory(verify ? GameDirectoryUse::Reading
+                                                           : GameDirectoryUse::Watching)))
         return 1;
-    return FinishReplay(GameMain());
+    return verify ? VerifyReplay(which) : WatchReplay(which);
+}
+
+int ShowStats(const char* htmlPath) {
+    if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Reading)))
+        return 1;
+    return RunStatsCommand(htmlPath);
+}
+
+bool Is(const char* argument, const char* option) {
+    return std::strcmp(argument, option) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 1)
-        return GameMain();
-    if (argc == 2 && std::strcmp(argv[1], "--stats") == 0)
-        return RunStatsCommand();
-    if (argc == 4 && std::strcmp(argv[1], "--stats") == 0 && std::strcmp(argv[2], "--html") == 0)
-        return RunStatsCommand(argv[3]);
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0)
-        return RunReplay(argv[2], false);
-    if (argc == 3 && std::strcmp(argv[1], "--verify") == 0)
-        return RunReplay(argv[2], true);
-    std::fprintf(stderr,
-                 "usage: mirutafu [--stats [--html FILE] | --replay REPLAY | --verify REPLAY]\n"
-                 "       REPLAY: a file, or best-normal, best-hard, best-kusomuzu, last\n");
+        return PlayGame();
+    if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h"))) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && Is(argv[1], "--version")) {
+        std::printf("mirutafu %s\n", MIRUTAFU_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && Is(argv[1], "--stats"))
+        return ShowStats(nullptr);
+    if (argc == 4 && Is(argv[1], "--stats") && Is(argv[2], "--html"))
+        return ShowStats(argv[3]);
+    if (argc == 3 && Is(argv[1], "--replay"))
+        return PlayReplay(argv[2], false);
+    if (argc == 3 && Is(argv[1], "--verify"))
+        return PlayReplay(argv[2], true);
+    std::fputs(kUsage, stderr);
     return 2;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/game_main.h"
-#include "tests/button_centres.h"
-#include "tests/scripted_platform.h"
+#include "tests/support/button_centres.h"
+#include "tests/support/scripted_platform.h"
 
 namespace {
 

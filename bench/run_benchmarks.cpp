@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "bench/frame_probe.h"
-#include "tests/screens.h"
-#include "tests/virtual_display.h"
+#include "tests/support/screens.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 

@@ -1,9 +1,21 @@
 // The platform seam: every window, drawing, sound, input, random and clock
-// operation the game uses. The game's code includes nothing else of the
-// platform. Results are 0 on success and -1 on failure unless said otherwise;
-// handles are opaque integers and -1 is the invalid handle, with which drawing
-// and playing do nothing. Strings are UTF-8.
+// operation the game uses. Three implementations stand behind it: the SDL
+// one (platform/sdl/), the headless one (platform/headless/) and the tests'
+// scripted one (tests/support/). The game's code includes nothing else of the
+// platform but the system layer's files (platform/system/system_files.h),
+// which the score, history and replay code use directly so that the tests can
+// inject faults into real files. Results are 0 on success and -1 on failure
+// unless said otherwise; handles are opaque integers and -1 is the invalid
+// handle, with which drawing and playing do nothing. Strings are UTF-8.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/logic/input_record.h"
+
+// The game steps this many times a second on every display; its clock
+// counts steps.
+constexpr int kStepsPerSecond = 60;
 
 int ChangeWindowMode(int windowed);
 int SetClearColor(int red, int green, int blue);
@@ -36,14 +48,11 @@ struct LocalDate {
 int GetLocalDate(LocalDate* date);
 int EndPlatform();
 
-// Replays. KeepReplay: called when a game's score has been saved; keeps the
-// run so far as a replay file and puts its name into `name` (0), or "" and
-// -1 when none was kept (it says why on stderr; never a reason to stop).
-// StartReplay and FinishReplay: around a run that plays a replay back
-// instead of the player's hand, watched in the window or verified without
-// one; `which` is a file or best-normal, best-hard, best-kusomuzu, last.
-// StartReplay says why it cannot on stderr (-1); FinishReplay gives the
-// program's exit code.
-int KeepReplay(int mode, const char* modeName, int score, char* name, int nameSize);
-int StartReplay(const char* which, int verify);
-int FinishReplay(int gameExitCode);
+// The run's outside input: the random seed, the local date at start-up and
+// the mouse as each frame saw it. Every run records it (RecordedInput: the
+// record so far). FeedInput, before InitPlatform, makes the run take it from
+// `record` instead (kept by the caller until EndPlatform): nothing of the
+// first `unseenFrames` is shown, paced or heard, and the run ends (as if the
+// window closed) when the record has no more frames.
+int FeedInput(const InputRecord* record, uint64_t unseenFrames);
+const InputRecord* RecordedInput();

@@ -1,8 +1,9 @@
 #include "app/scenes.h"
 #include "platform/platform.h"
-#include "scores/history.h"
+#include "history/history.h"
+#include "history/progress.h"
+#include "replay/replay_folder.h"
 #include "scores/score_file.h"
-#include "scores/stats.h"
 
 namespace {
 
@@ -31,8 +32,12 @@ void StepFinish(Game& game) {
         game.fatalExitCode = kScoreFileExitCode;
         return;
     }
-    char replay[128];
-    KeepReplay(game.mode, ModeName(game.mode), game.hits - game.misses, replay, sizeof replay);
-    AppendGameToHistory(game, date, replay);
+    if (game.playBack != nullptr) {
+        // A replay keeps nothing: it only notes what its game came to.
+        if (game.reached != nullptr)
+            *game.reached = ReplayReached{true, game.hits - game.misses};
+        return;
+    }
+    AppendGameToHistory(game, date, KeepReplayOfGame(game, date));
     ShowProgressIfBesideTheGame();
 }

@@ -5,34 +5,25 @@
 
 namespace {
 
-struct RankingColumn {
-    int x;
-    int mode;
-    const char* heading;
-};
-
-// Normal, hard and kusomuzu from left to right; pictures at x, the score line
-// 20 pixels to the right of them, the date line flush with them.
-const RankingColumn kColumns[3] = {
-    {40, kNormalMode, "ノーマルモード"},
-    {240, kHardMode, "ハードモード"},
-    {440, kKusomuzuMode, "くそむずモード"},
-};
+// Normal, hard and kusomuzu from left to right (kModes' order); pictures at
+// x, the score line 20 pixels to the right of them, the date line flush
+// with them.
+const int kColumnX[kModeCount] = {40, 240, 440};
 
 void DrawTables(Game& game) {
-    for (const RankingColumn& column : kColumns) {
-        DrawTextDefault(column.x + 10, 70, column.heading, game.black, 0);
+    for (int c = 0; c < kModeCount; ++c) {
+        DrawTextDefault(kColumnX[c] + 10, 70, kModes[c].title, game.black, 0);
     }
-    for (const RankingColumn& column : kColumns) {
+    for (int c = 0; c < kModeCount; ++c) {
         for (int r = 0; r < 3; ++r)
-            DrawImageAt(column.x, 90 + 125 * r, game.rankImage[r], 0);
+            DrawImageAt(kColumnX[c], 90 + 125 * r, game.rankImage[r], 0);
     }
     for (int r = 0; r < 3; ++r) {
-        for (const RankingColumn& column : kColumns) {
-            const ScoreTable& table = TableOfMode(game, column.mode);
+        for (int c = 0; c < kModeCount; ++c) {
+            const ScoreTable& table = TableOfMode(game, kModes[c].mode);
             if (table.score[r] == 0)
                 continue;  // an empty place
-            int x = column.x;
+            int x = kColumnX[c];
             DrawFormattedText(x + 20, 170 + 125 * r, game.black, "%dポイント", table.score[r]);
             DrawFormattedText(x, 195 + 125 * r, game.black, "(%d年%d月%d日)", table.year[r],
                               table.month[r], table.day[r]);

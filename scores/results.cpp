@@ -1,3 +1,5 @@
+#include <string>
+
 #include "app/buttons.h"
 #include "app/scenes.h"
 #include "app/title_buttons.h"
@@ -6,19 +8,17 @@
 
 namespace {
 
-const char* HeadingOfMode(int mode) {
-    if (mode == kHardMode)
-        return "ハードモードランキング";
-    if (mode == kKusomuzuMode)
-        return "くそむずモードランキング";
-    return "ノーマルモードランキング";
+// "ノーマルモードランキング": the mode's table, under its title.
+std::string HeadingOfMode(int mode) {
+    const ModeInfo* info = FindMode(mode);
+    return std::string(info != nullptr ? info->title : kModes[0].title) + "ランキング";
 }
 
 void DrawScoreSheet(Game& game) {
     DrawFormattedText(30, 30, game.black, " 今回の得点:%dポイント", game.hits - game.misses);
     for (int k = 0; k < 3; ++k)
         DrawImageAt(30, 120 + 100 * k, game.rankImage[k], 0);
-    DrawTextWithFont(70, 70, HeadingOfMode(game.mode), MakeColor(150, 0, 0), game.headingFont, 0,
+    DrawTextWithFont(70, 70, HeadingOfMode(game.mode).c_str(), MakeColor(150, 0, 0), game.headingFont, 0,
                      0);
     const ScoreTable& table = TableOfMode(game, game.mode);
     for (int k = 0; k < 3; ++k) {

@@ -1,56 +1,50 @@
 #include "scores/score_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/system.h"
+#include "platform/system/system_files.h"
+#include "replay/replay_file.h"
+
+const unsigned char kEmptyScoreFile[kScoreFileBytes] = {};
 
 namespace {
 
-struct ScoreFile {
-    int mode;
-    const char* name;
-    const char* temporaryName;
-};
-
-// Read in this order at start-up.
-const ScoreFile kScoreFiles[] = {
-    {kNormalMode, "n.dat", "n.dat.tmp"},
-    {kHardMode, "h.dat", "h.dat.tmp"},
-    {kKusomuzuMode, "k.dat", "k.dat.tmp"},
-};
-
-const ScoreFile& ScoreFileFor(int mode) {
-    for (const ScoreFile& file : kScoreFiles) {
-        if (file.mode == mode)
-            return file;
-    }
-    return kScoreFiles[0];
+void ReportFileError(const char* what, const char* name, const char* reason) {
+    std::fprintf(stderr, "ミルタフ: cannot %s score file %s: %s\n", what, name, reason);
 }
 
-void ReportFileError(const char* what, const char* name, int error) {
-    std::fprintf(stderr, "ミルタフ: cannot %s score file %s: %s\n", what, name,
-                 std::strerror(error));
-}
-
-bool ReadScoreFile(const char* name, ScoreTable& table) {
+// Up to a table's bytes: a short file is a valid, partly empty table; a
+// failing read is not.
+bool ReadScoreFile(const char* name, unsigned char bytes[kScoreFileBytes], int& count) {
     std::FILE* file = std::fopen(name, "rb");
     if (file == nullptr) {
-        ReportFileError("open", name, errno);
+        ReportFileError("open", name, std::strerror(errno));
         return false;
     }
-    unsigned char bytes[kScoreFileBytes] = {};
-    size_t count = std::fread(bytes, 1, sizeof bytes, file);
-    // A short file is a valid, partly empty table; a failing read is not.
+    count = static_cast<int>(std::fread(bytes, 1, kScoreFileBytes, file));
     int error = std::ferror(file) ? errno : 0;
     std::fclose(file);
     if (error != 0) {
-        ReportFileError("read", name, error);
+        ReportFileError("read", name, std::strerror(error));
         return false;
     }
-    DecodeScoreTable(bytes, static_cast<int>(count), table);
+    return true;
+}
+
+// A replay's copy of the file, as the recorded run read it.
+bool ReadReplayedScoreFile(const Replay& replay, int index, unsigned char bytes[kScoreFileBytes],
+                           int& count) {
+    if (!replay.scoreFilePresent[index]) {
+        ReportFileError("open", kModes[index].scoreFile, "the replay holds none");
+        return false;
+    }
+    const std::vector<unsigned char>& file = replay.scoreFile[index];
+    count = static_cast<int>(std::min<size_t>(file.size(), kScoreFileBytes));
+    std::copy(file.begin(), file.begin() + count, bytes);
     return true;
 }
 
@@ -64,31 +58,34 @@ ScoreTable& TableOfMode(Game& game, int mode) {
     return game.normalTable;
 }
 
-const char* ScoreFileOfMode(int mode) {
-    return ScoreFileFor(mode).name;
-}
-
 bool LoadScoreTables(Game& game) {
     game.normalTable = ScoreTable{};
     game.hardTable = ScoreTable{};
     game.kusomuzuTable = ScoreTable{};
-    for (const ScoreFile& file : kScoreFiles) {
-        if (!ReadScoreFile(file.name, TableOfMode(game, file.mode)))
+    Game::ScoreFilesAtStart& files = game.scoreFilesAtStart;
+    for (int i = 0; i < kModeCount; ++i) {
+        bool read = game.playBack != nullptr
+                        ? ReadReplayedScoreFile(*game.playBack, i, files.bytes[i], files.length[i])
+                        : ReadScoreFile(kModes[i].scoreFile, files.bytes[i], files.length[i]);
+        if (!read)
             return false;
+        DecodeScoreTable(files.bytes[i], files.length[i], TableOfMode(game, kModes[i].mode));
     }
     return true;
 }
 
 bool SaveScoreTable(Game& game, int mode) {
-    const ScoreFile& file = ScoreFileFor(mode);
+    const ModeInfo* info = FindMode(mode);
+    if (game.playBack != nullptr || info == nullptr)
+        return true;
     unsigned char bytes[kScoreFileBytes];
     EncodeScoreTable(TableOfMode(game, mode), bytes);
     // A fixed temporary name: a copy left by a kill is simply overwritten by
     // the next save, and only one copy of the game runs at a time.
+    std::string temporary = std::string(info->scoreFile) + ".tmp";
     std::string reason;
-    if (!ReplaceFileWhole(file.name, file.temporaryName, bytes, kScoreFileBytes, reason)) {
-        std::fprintf(stderr, "ミルタフ: cannot save score file %s: %s\n", file.name,
-                     reason.c_str());
+    if (!ReplaceFileWhole(info->scoreFile, temporary.c_str(), bytes, kScoreFileBytes, reason)) {
+        ReportFileError("save", info->scoreFile, reason.c_str());
         return false;
     }
     return true;

@@ -1,18 +1,22 @@
-// The three score files n.dat, h.dat and k.dat in the working directory.
+// The three score files in the working directory, one per mode (app/modes.h).
 #pragma once
 
 #include "app/game.h"
 
-// The table and file name of a game mode (normal, hard or kusomuzu).
+// The table of a game mode (normal, hard or kusomuzu).
 ScoreTable& TableOfMode(Game& game, int mode);
-const char* ScoreFileOfMode(int mode);
 
-// Reads n.dat, h.dat and k.dat in that order. On the first file that cannot be
-// opened or read it prints one line naming the file and the reason, opens no
-// further file and returns false.
+// An empty table as its file holds it: made where a score file is missing.
+extern const unsigned char kEmptyScoreFile[kScoreFileBytes];
+
+// Reads the score files in the order of kModes, keeping the bytes read for
+// the run's replays; a replay played back reads its own copies instead. On
+// the first file that cannot be opened or read it prints one line naming the
+// file and the reason, opens no further file and returns false.
 bool LoadScoreTables(Game& game);
 
 // Writes the mode's table whole or not at all: a temporary file beside it,
 // flushed to disk and renamed over it. On failure prints one line naming the
-// file and the reason, leaves the old file intact and returns false.
+// file and the reason, leaves the old file intact and returns false. A
+// replay played back writes nothing.
 bool SaveScoreTable(Game& game, int mode);

@@ -4,7 +4,7 @@
 // window's size kept for the next start.
 #include <string>
 
-#include "tests/real_window_fixture.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 

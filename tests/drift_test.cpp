@@ -1,7 +1,7 @@
 // The drifting tiles of kusomuzu mode, step by step.
 #include "play/drift.h"
 
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

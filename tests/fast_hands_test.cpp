@@ -4,7 +4,7 @@
 // different points of it.
 #include <string>
 
-#include "tests/real_window_fixture.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/real_window_fixture.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The field in windows of any size, the pointer mapped back, and the window
 // settings file read back or rejected whole.
-#include "platform/field_placement.h"
+#include "platform/logic/field_placement.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/window_settings.h"
+#include "platform/logic/window_settings.h"
 
 namespace {
 

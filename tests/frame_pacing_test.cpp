@@ -2,7 +2,7 @@
 // vsync presents with jittery returns, variable refresh, a refresh that
 // changes mid-game, and stalls. A whole game's steps are run against a fake
 // clock and what the player would see is checked.
-#include "platform/frame_pacing.h"
+#include "platform/logic/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Every game kept: the history line appended when a score is saved, a line
 // torn by a crash, a history that cannot be written, and --stats.
-#include "scores/history.h"
+#include "history/history.h"
 
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "scores/stats.h"
-#include "scores/stats_page.h"
-#include "tests/game_fixture.h"
+#include "history/stats.h"
+#include "history/stats_page.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Mouse events between frames turned into one snapshot per frame: every
 // click seen as a press on a frame of its own, at the place it was made.
-#include "platform/mouse_snapshots.h"
+#include "platform/logic/mouse_snapshots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Set-up, countdown, layout, tapping and the game clock.
 #include "play/layout.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

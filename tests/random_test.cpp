@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/mersenne_twister.h"
+#include "platform/logic/mersenne_twister.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The ranking screen.
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/replay.h"
-#include "tests/real_window_fixture.h"
+#include "replay/replay_file.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 
@@ -51,9 +51,9 @@ TEST_F(RealWindowTest, ExitButtonEndsWithZeroAndASecondCopyIsRefused) {
 // then no hand at all until `frames`.
 std::vector<unsigned char> IdleNormalGameReplay(uint64_t frames, int score) {
     Replay replay;
-    replay.seed = 31337;
+    replay.input.seed = 31337;
     int date[6] = {2026, 12, 16, 12, 0, 0};
-    std::copy(date, date + 6, replay.date);
+    std::copy(date, date + 6, replay.input.date);
     for (int i = 0; i < 3; ++i) {
         replay.scoreFilePresent[i] = true;
         replay.scoreFile[i].assign(48, 0);
@@ -61,7 +61,7 @@ std::vector<unsigned char> IdleNormalGameReplay(uint64_t frames, int score) {
     replay.score = score;
     for (uint64_t frame = 0; frame < frames; ++frame) {
         bool pressed = frame == 200;
-        AppendReplayFrame(replay, ReplayInput{pressed ? 1 : 0, kNormalButtonX, kNormalButtonY});
+        AppendFrameInput(replay.input, FrameInput{pressed ? 1 : 0, kNormalButtonX, kNormalButtonY});
     }
     return EncodeReplay(replay);
 }
@@ -162,17 +162,17 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
                              recorded, reason))
         << reason;
     Replay altered = recorded;
-    altered.runs.clear();
-    altered.frames = 0;
-    ReplayCursor cursor;
-    ReplayInput input;
+    altered.input.runs.clear();
+    altered.input.frames = 0;
+    InputCursor cursor;
+    FrameInput input;
     bool inPlay = false;
-    for (uint64_t frame = 0; NextReplayFrame(recorded, cursor, input); ++frame) {
+    for (uint64_t frame = 0; NextFrameInput(recorded.input, cursor, input); ++frame) {
         // From a second into play: the mode's click stays, the game's go.
-        inPlay = inPlay || frame + 1850 > recorded.frames;
+        inPlay = inPlay || frame + 1850 > recorded.input.frames;
         if (inPlay)
             input.buttons = 0;
-        AppendReplayFrame(altered, input);
+        AppendFrameInput(altered.input, input);
     }
     std::vector<unsigned char> changed = EncodeReplay(altered);
     std::ofstream(work_ + "/altered.replay", std::ios::binary)

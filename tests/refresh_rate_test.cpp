@@ -3,7 +3,7 @@
 // the same time at every rate, since the game steps 60 times a second.
 #include <string>
 
-#include "tests/real_window_fixture.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 

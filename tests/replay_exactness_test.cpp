@@ -1,12 +1,18 @@
-// A game recorded as the platform records it, written to a replay file, read
-// back and played again: the same frames, drawn the same way, and the same
-// score, in every mode.
+// A game recorded as the platform records it, kept by the game as a replay
+// file, read back and played again: on the scripted platform the same frames,
+// drawn the same way, and the same score; on the headless platform (what
+// --verify and the server run) the same random draws, sound starts and
+// score; in every mode.
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "platform/replay.h"
-#include "tests/game_fixture.h"
+#include "history/history.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/system/system_files.h"
+#include "replay/replay_commands.h"
+#include "replay/replay_folder.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -56,7 +62,7 @@ TEST_P(ReplayExactnessTest, AReplayedGameDrawsTheSameFramesAndReachesTheSameScor
         if (!chosen && DrawsPicture(last, "ノーマルモード")) {
             chosen = true;
             decided = MouseState{1, mode.buttonX, mode.buttonY};
-        } else if (chosen && Recorded().keptScores.empty()) {
+        } else if (chosen && !FileExists(kHistoryFile)) {
             MouseState at{1, static_cast<int>(hand() % 640), static_cast<int>(hand() % 480)};
             if (hand() % 8 != 0)
                 NextTileToClick(last, at);
@@ -65,43 +71,84 @@ TEST_P(ReplayExactnessTest, AReplayedGameDrawsTheSameFramesAndReachesTheSameScor
         return decided;
     };
     ASSERT_EQ(RunGame(recording), 0);
-    ASSERT_EQ(Recorded().replays.size(), 1u) << "one game scored and kept";
-    const std::vector<PresentedFrame> played = Recorded().frames;
-    const int score = Recorded().keptScores[0], keptOn = Recorded().keptOnFrames[0];
-    EXPECT_GT(score, 20) << "tiles were hit";
+    const Recording played = Recorded();
 
+    std::vector<std::string> kept;
+    for (const std::string& name : ListDirectory(kReplayFolder)) {
+        std::string found;
+        int ignored = 0;
+        if (ParseReplayFileName(name, found, ignored))
+            kept.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), 1u) << "one game scored and kept";
     Replay replay;
-    std::string reason;
-    const std::vector<unsigned char>& bytes = Recorded().replays[0];
-    ASSERT_TRUE(DecodeReplay(bytes.data(), bytes.size(), replay, reason)) << reason;
-    EXPECT_EQ(replay.score, score);
+    std::string name;
+    ASSERT_TRUE(LoadReplay((std::string(kReplayFolder) + "/" + kept[0]).c_str(), replay, name));
+    const int score = replay.score;
+    EXPECT_GT(score, 20) << "tiles were hit";
+    ASSERT_GT(replay.input.frames, 0u);
+    // One frame of the record per frame drawn, from the first frame step on
+    // (frame 1) up to the one that saved the score.
+    const int keptOn = static_cast<int>(replay.input.frames);
     std::vector<MouseState> inputs;
-    ReplayCursor cursor;
-    ReplayInput input;
-    while (NextReplayFrame(replay, cursor, input))
+    InputCursor cursor;
+    FrameInput input;
+    while (NextFrameInput(replay.input, cursor, input))
         inputs.push_back(MouseState{input.buttons, input.x, input.y});
-    ASSERT_EQ(inputs.size(), static_cast<size_t>(keptOn + 1)) << "every frame up to the score";
 
+    // The scripted platform, given the recorded hand.
     WriteEmptyScoreFiles();
     Script again;
-    again.seed = replay.seed;
-    again.date = LocalDate{replay.date[0], replay.date[1], replay.date[2],
-                           replay.date[3], replay.date[4], replay.date[5]};
+    again.seed = replay.input.seed;
+    again.date = LocalDate{replay.input.date[0], replay.input.date[1], replay.input.date[2],
+                           replay.input.date[3], replay.input.date[4], replay.input.date[5]};
     again.closeAfterFrame = keptOn;
     again.mouse = [&](int frame) {
-        return frame < static_cast<int>(inputs.size()) ? inputs[static_cast<size_t>(frame)]
-                                                       : MouseState{};
+        return frame >= 1 && frame <= static_cast<int>(inputs.size())
+                   ? inputs[static_cast<size_t>(frame - 1)]
+                   : MouseState{};
     };
     ASSERT_EQ(RunGame(again), 0);
-    ASSERT_EQ(Recorded().keptScores, std::vector<int>{score});
+    std::string history, reason;
+    ASSERT_TRUE(ReadFileWhole(kHistoryFile, 1 << 20, history, reason)) << reason;
+    std::vector<HistoryEntry> games = ParseHistory(history);
+    ASSERT_EQ(games.size(), 2u) << "the recorded game and the one played again";
+    EXPECT_EQ(games[0].score, score);
+    EXPECT_EQ(games[1].score, score);
     ASSERT_GE(Recorded().frames.size(), static_cast<size_t>(keptOn + 1));
     for (int f = 0; f <= keptOn; ++f) {
-        const auto& a = played[static_cast<size_t>(f)].draws;
+        const auto& a = played.frames[static_cast<size_t>(f)].draws;
         const auto& b = Recorded().frames[static_cast<size_t>(f)].draws;
         ASSERT_EQ(a.size(), b.size()) << "frame " << f;
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_TRUE(SameDraw(a[i], b[i])) << "frame " << f << ", draw " << i;
     }
+    const Recording replayedByScript = Recorded();
+
+    // The headless platform, fed the replay as --verify feeds it.
+    UsePlatform(kHeadlessPlatform);
+    ReplayReached reached;
+    ASSERT_EQ(RunReplay(replay, replay.input.frames, reached), 0);
+    EXPECT_TRUE(reached.scored);
+    EXPECT_EQ(reached.score, score);
+    const HeadlessRun& headless = HeadlessRunSoFar();
+    EXPECT_EQ(headless.frames, static_cast<uint64_t>(keptOn + 1));
+    ASSERT_EQ(headless.randomDraws.size(), replayedByScript.randoms.size());
+    ASSERT_LE(headless.randomDraws.size(), played.randoms.size());
+    for (size_t i = 0; i < headless.randomDraws.size(); ++i)
+        ASSERT_EQ(headless.randomDraws[i], played.randoms[i].value) << "draw " << i;
+    std::vector<SoundStart> playedSounds;
+    for (const SoundStart& start : played.sounds) {
+        if (start.frame <= keptOn)
+            playedSounds.push_back(start);
+    }
+    ASSERT_EQ(headless.soundStarts.size(), playedSounds.size());
+    for (size_t i = 0; i < playedSounds.size(); ++i) {
+        EXPECT_EQ(headless.soundStarts[i].frame, static_cast<uint64_t>(playedSounds[i].frame))
+            << "sound " << i;
+        EXPECT_EQ(headless.soundStarts[i].sound, playedSounds[i].sound) << "sound " << i;
+    }
+    EXPECT_EQ(ListDirectory(kReplayFolder).size(), 1u) << "a replay played back keeps nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplayExactnessTest,

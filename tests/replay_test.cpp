@@ -1,6 +1,7 @@
 // The replay file: what goes in comes out, and a file that is cut short,
 // damaged, foreign or from another version is refused with its reason.
-#include "platform/replay.h"
+#include "replay/replay_file.h"
+#include "replay/replay_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,48 +11,48 @@ namespace {
 
 Replay Sample() {
     Replay replay;
-    replay.seed = 0xdeadbeef;
+    replay.input.seed = 0xdeadbeef;
     int date[6] = {2026, 12, 16, 21, 4, 59};
-    std::copy(date, date + 6, replay.date);
+    std::copy(date, date + 6, replay.input.date);
     replay.scoreFilePresent[0] = true;
     replay.scoreFile[0].assign(48, 7);
     replay.scoreFilePresent[2] = true;  // h.dat absent, k.dat empty
     replay.mode = 4;
     replay.score = -3;
     for (int frame = 0; frame < 300; ++frame)
-        AppendReplayFrame(replay, ReplayInput{frame % 40 < 3 ? 1 : 0, frame / 10, -5 - frame / 50});
-    AppendReplayFrame(replay, ReplayInput{4, 700, 9999});  // outside the field
+        AppendFrameInput(replay.input, FrameInput{frame % 40 < 3 ? 1 : 0, frame / 10, -5 - frame / 50});
+    AppendFrameInput(replay.input, FrameInput{4, 700, 9999});  // outside the field
     return replay;
 }
 
 TEST(ReplayFile, WhatIsWrittenIsReadBackFrameForFrame) {
     Replay written = Sample();
-    EXPECT_LT(written.runs.size(), 120u) << "runs of equal frames kept as one";
+    EXPECT_LT(written.input.runs.size(), 120u) << "runs of equal frames kept as one";
     std::vector<unsigned char> bytes = EncodeReplay(written);
     Replay read;
     std::string reason;
     ASSERT_TRUE(DecodeReplay(bytes.data(), bytes.size(), read, reason)) << reason;
-    EXPECT_EQ(read.seed, written.seed);
-    EXPECT_EQ(std::vector<int>(read.date, read.date + 6),
-              std::vector<int>(written.date, written.date + 6));
+    EXPECT_EQ(read.input.seed, written.input.seed);
+    EXPECT_EQ(std::vector<int>(read.input.date, read.input.date + 6),
+              std::vector<int>(written.input.date, written.input.date + 6));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(read.scoreFilePresent[i], written.scoreFilePresent[i]);
         EXPECT_EQ(read.scoreFile[i], written.scoreFile[i]);
     }
     EXPECT_EQ(read.mode, 4);
     EXPECT_EQ(read.score, -3);
-    EXPECT_EQ(read.frames, 301u);
-    ReplayCursor a, b;
-    ReplayInput x, y;
+    EXPECT_EQ(read.input.frames, 301u);
+    InputCursor a, b;
+    FrameInput x, y;
     int frames = 0;
-    while (NextReplayFrame(written, a, x)) {
-        ASSERT_TRUE(NextReplayFrame(read, b, y));
+    while (NextFrameInput(written.input, a, x)) {
+        ASSERT_TRUE(NextFrameInput(read.input, b, y));
         EXPECT_EQ(x.buttons, y.buttons);
         EXPECT_EQ(x.x, y.x);
         EXPECT_EQ(x.y, y.y);
         frames += 1;
     }
-    EXPECT_FALSE(NextReplayFrame(read, b, y));
+    EXPECT_FALSE(NextFrameInput(read.input, b, y));
     EXPECT_EQ(frames, 301);
     EXPECT_EQ(y.x, 700);
     EXPECT_EQ(y.y, 9999);

@@ -1,7 +1,7 @@
 // The finish banner, the score's entry and save, and the results screen.
 #include <sys/stat.h>
 
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

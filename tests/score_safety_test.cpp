@@ -9,7 +9,7 @@
 #include <set>
 
 #include "scores/score_file.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

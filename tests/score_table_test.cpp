@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

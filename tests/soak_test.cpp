@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/game_main.h"
-#include "scores/history.h"
-#include "tests/game_fixture.h"
+#include "history/history.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

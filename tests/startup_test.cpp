@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "scores/score_file.h"
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

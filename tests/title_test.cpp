@@ -1,5 +1,5 @@
 // The title screen and the button conventions.
-#include "tests/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

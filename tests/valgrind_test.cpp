@@ -3,7 +3,7 @@
 // tests/valgrind.supp).
 #include <string>
 
-#include "tests/real_window_fixture.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 

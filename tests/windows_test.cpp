@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/real_window_fixture.h"
+#include "tests/support/real_window_fixture.h"
 
 namespace {
 

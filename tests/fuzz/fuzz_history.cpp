@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system.h"
-#include "scores/history.h"
-#include "scores/stats.h"
+#include "platform/system/system.h"
+#include "history/history.h"
+#include "history/stats.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/replay.h"
+#include "replay/replay_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Replay replay;

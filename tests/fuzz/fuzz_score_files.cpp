@@ -12,7 +12,7 @@
 #include "app/scenes.h"
 #include "scores/score_file.h"
 #include "scores/score_table.h"
-#include "tests/scripted_platform.h"
+#include "tests/support/scripted_platform.h"
 
 namespace {
 

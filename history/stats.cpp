@@ -1,0 +1,92 @@
+#include "history/stats.h"
+
+#include <algorithm>
+#include <cstdio>
+
+
+namespace {
+
+constexpr size_t kRecent = 10;      // the games a mean and a trend are taken over
+constexpr size_t kChartGames = 40;  // the chart's width
+
+const char* const kBlocks[8] = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
+
+double Mean(const std::vector<int>& scores, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += scores[i];
+    return to > from ? sum / static_cast<double>(to - from) : 0;
+}
+
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The latest scores, each a block from lowest to highest among them.
+std::string Chart(const std::vector<int>& scores) {
+    size_t from = scores.size() > kChartGames ? scores.size() - kChartGames : 0;
+    auto [low, high] = std::minmax_element(scores.begin() + static_cast<long>(from), scores.end());
+    std::string chart;
+    for (size_t i = from; i < scores.size(); ++i) {
+        int level = *high == *low ? 3 : (scores[i] - *low) * 7 / (*high - *low);
+        chart += kBlocks[level];
+    }
+    return chart;
+}
+
+std::string ModeLines(int mode, const std::vector<HistoryEntry>& history) {
+    std::vector<int> scores;
+    long hits = 0, misses = 0;
+    int bestSet = -1;
+    for (const HistoryEntry& entry : history) {
+        if (entry.mode != mode)
+            continue;
+        scores.push_back(entry.score);
+        hits += entry.hits;
+        misses += entry.misses;
+        if (entry.fastestSetMs >= 0 && (bestSet < 0 || entry.fastestSetMs < bestSet))
+            bestSet = entry.fastestSetMs;
+    }
+    char name[16];
+    const ModeInfo* info = FindMode(mode);
+    std::snprintf(name, sizeof name, "%-9s", info != nullptr ? info->name : "");
+    if (scores.empty())
+        return std::string(name) + "no games yet\n";
+    size_t n = scores.size();
+    size_t recentFrom = n > kRecent ? n - kRecent : 0;
+    std::string line = std::string(name) + std::to_string(n) + (n == 1 ? " game" : " games") +
+                       ", best " + std::to_string(*std::max_element(scores.begin(), scores.end())) +
+                       ", mean of the last " + std::to_string(n - recentFrom) + " " +
+                       Fixed(Mean(scores, recentFrom, n));
+    // The trend: the last ten against the ten before them.
+    if (recentFrom > 0) {
+        size_t earlierFrom = recentFrom > kRecent ? recentFrom - kRecent : 0;
+        double change = Mean(scores, recentFrom, n) - Mean(scores, earlierFrom, recentFrom);
+        line += ", trend " + std::string(change > 0 ? "+" : "") + Fixed(change) +
+                (change > 0.05    ? " ↑"
+                 : change < -0.05 ? " ↓"
+                                  : " →");
+    } else {
+        line += ", trend after " + std::to_string(kRecent + 1) + " games";
+    }
+    if (hits + misses > 0) {
+        line += ", accuracy " +
+                Fixed(100.0 * static_cast<double>(hits) / static_cast<double>(hits + misses)) +
+                " %";
+    }
+    if (bestSet >= 0)
+        line += ", fastest set " + std::to_string(bestSet) + " ms";
+    return line + "\n         " + Chart(scores) + "\n";
+}
+
+}  // namespace
+
+std::string FormatStats(const std::vector<HistoryEntry>& history) {
+    std::string text = "ミルタフ: " + std::to_string(history.size()) +
+                       (history.size() == 1 ? " game" : " games") + " in the history\n";
+    for (const ModeInfo& mode : kModes)
+        text += ModeLines(mode.mode, history);
+    return text;
+}

@@ -1,0 +1,114 @@
+#include "history/stats_page.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 200;  // a chart's drawing area
+constexpr int kLeft = 48, kBottom = 28, kTop = 12, kRight = 12;
+
+struct Point {
+    int game;  // 1 for the mode's first game
+    int value;
+};
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// A line with a dot per game, value axis from the lowest to the highest.
+std::string Chart(const std::vector<Point>& points, const char* title, const char* unit,
+                  const char* colour) {
+    int games = points.back().game;
+    auto [low, high] = std::minmax_element(points.begin(), points.end(),
+                                           [](Point a, Point b) { return a.value < b.value; });
+    int bottom = std::min(0, low->value), top = std::max(high->value, bottom + 1);
+    auto x = [&](int game) {
+        return kLeft + (games == 1 ? (kWidth - kLeft - kRight) / 2.0
+                                   : (game - 1) * double(kWidth - kLeft - kRight) / (games - 1));
+    };
+    auto y = [&](int value) {
+        return kTop + (top - value) * double(kHeight - kTop - kBottom) / (top - bottom);
+    };
+    std::string svg = "<figure><figcaption>" + std::string(title) + " (" + unit + ")" +
+                      "</figcaption><svg viewBox=\"0 0 " + std::to_string(kWidth) + " " +
+                      std::to_string(kHeight) + "\" role=\"img\" aria-label=\"" + title + "\">";
+    // Axes, with the top and bottom values and the number of games.
+    svg += "<path class=\"axis\" d=\"M" + Number(kLeft) + " " + Number(kTop) + "V" +
+           Number(kHeight - kBottom) + "H" + Number(kWidth - kRight) + "\"/>";
+    svg += "<text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(y(top) + 4) + "\" class=\"end\">" +
+           std::to_string(top) + "</text>";
+    svg += "<text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(y(bottom) + 4) +
+           "\" class=\"end\">" + std::to_string(bottom) + "</text>";
+    svg += "<text x=\"" + Number(kWidth - kRight) + "\" y=\"" + Number(kHeight - 8) +
+           "\" class=\"end\">" + std::to_string(games) + (games == 1 ? " game" : " games") +
+           "</text>";
+    std::string line;
+    std::string dots;
+    for (const Point& p : points) {
+        line += (line.empty() ? "M" : "L") + Number(x(p.game)) + " " + Number(y(p.value));
+        dots += "<circle cx=\"" + Number(x(p.game)) + "\" cy=\"" + Number(y(p.value)) +
+                "\" r=\"3\"><title>game " + std::to_string(p.game) + ": " +
+                std::to_string(p.value) + " " + unit + "</title></circle>";
+    }
+    svg += "<g style=\"stroke:" + std::string(colour) + ";fill:" + colour +
+           "\"><path class=\"line\" d=\"" + line + "\"/>" + dots + "</g></svg></figure>\n";
+    return svg;
+}
+
+const char* ModeColour(int mode) {
+    switch (mode) {
+        case kNormalMode:
+            return "#2a6fe0";
+        case kHardMode:
+            return "#e0701a";
+        default:
+            return "#c8283c";
+    }
+}
+
+}  // namespace
+
+std::string FormatStatsPage(const std::vector<HistoryEntry>& history) {
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>ミルタフ: history</title>\n<style>\n"
+        "body{font-family:sans-serif;margin:2em auto;padding:0 1.2em;max-width:720px;color:#222;"
+        "background:#fff}\n"
+        "h2{margin-top:1.6em;border-bottom:2px solid #ddd}\n"
+        "figure{margin:1em 0}figcaption{font-size:.9em;color:#555}\n"
+        "svg{width:100%;height:auto;font-size:11px}\n"
+        ".axis{stroke:#999;fill:none}.line{fill:none;stroke-width:2}\n"
+        "text{fill:#555}.end{text-anchor:end}p.none{color:#777}\n"
+        "</style>\n</head>\n<body>\n<h1>ミルタフ</h1>\n<p>" +
+        std::to_string(history.size()) + (history.size() == 1 ? " game" : " games") +
+        " in the history.</p>\n";
+    for (const ModeInfo& info : kModes) {
+        const int mode = info.mode;
+        std::vector<Point> scores, sets;
+        int game = 0;
+        for (const HistoryEntry& entry : history) {
+            if (entry.mode != mode)
+                continue;
+            game += 1;
+            scores.push_back(Point{game, entry.score});
+            if (entry.fastestSetMs >= 0)
+                sets.push_back(Point{game, entry.fastestSetMs});
+        }
+        page += "<section id=\"" + std::string(info.name) + "\">\n<h2>" + info.title + "</h2>\n";
+        if (scores.empty()) {
+            page += "<p class=\"none\">No games yet.</p>\n</section>\n";
+            continue;
+        }
+        page += Chart(scores, "Score, game by game", "points", ModeColour(mode));
+        if (!sets.empty())
+            page += Chart(sets, "Fastest set of five, game by game (lower is faster)", "ms",
+                          ModeColour(mode));
+        page += "</section>\n";
+    }
+    return page + "</body>\n</html>\n";
+}

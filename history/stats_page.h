@@ -1,0 +1,11 @@
+// The history as a self-contained web page: `mirutafu --stats --html FILE`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "history/history.h"
+
+// One page, no outside resources: per mode an SVG chart of the scores game
+// by game and one of the fastest sets.
+std::string FormatStatsPage(const std::vector<HistoryEntry>& history);

@@ -1,0 +1,23 @@
+// The headless implementation of the seam: no window, no sound, no SDL. It
+// runs the game on a fed record (platform/run_input.h) as fast as it goes,
+// discarding what is drawn and played; --verify and the server run replays
+// on it. It notes what a run's exactness is judged by: the random draws and
+// the sound starts, frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct HeadlessSoundStart {
+    uint64_t frame;  // the frame being drawn when it started
+    int sound;       // the handle, as LoadSoundFile gave it
+};
+
+struct HeadlessRun {
+    uint64_t frames = 0;          // frames presented
+    std::vector<int> randomDraws;  // every RandomUpTo result, in order
+    std::vector<HeadlessSoundStart> soundStarts;
+};
+
+// What the run so far drew and played (cleared at InitPlatform).
+const HeadlessRun& HeadlessRunSoFar();

@@ -1,0 +1,36 @@
+// What a run of the game reads from the outside world: the random seed, the
+// local date at start-up, and the mouse as each frame saw it (run-length
+// coded). Every run records it; fed back to a platform it runs the game again
+// frame for frame. Pure data and arithmetic, tested without a window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct FrameInput {
+    int buttons = 0;   // as GetMouseButtons returns it
+    int x = 0, y = 0;  // as GetMousePosition returns it
+};
+
+struct InputRun {
+    uint32_t frames;  // how many frames in a row saw `input`
+    FrameInput input;
+};
+
+struct InputRecord {
+    uint32_t seed = 0;
+    int date[6] = {};  // year, month, day, hour, minute, second at start-up
+    std::vector<InputRun> runs;
+    uint64_t frames = 0;  // the sum of the runs
+};
+
+void AppendFrameInput(InputRecord& record, const FrameInput& input);
+
+// Frame by frame through a record's runs.
+struct InputCursor {
+    size_t run = 0;
+    uint32_t within = 0;
+};
+// False when the record has no more frames.
+bool NextFrameInput(const InputRecord& record, InputCursor& cursor, FrameInput& input);

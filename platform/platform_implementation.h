@@ -1,0 +1,48 @@
+// The implementations behind the seam (platform.h): each fills one table of
+// its operations, and a program runs on the one it chooses before
+// InitPlatform. The desktop program carries the SDL one and the headless one
+// (for --verify), the server the headless one, the tests the scripted one
+// beside the headless one. Formatted text is formatted once, here, and drawn
+// as default text.
+#pragma once
+
+#include "platform/platform.h"
+
+struct PlatformImplementation {
+    const char* name;
+    int (*changeWindowMode)(int windowed);
+    int (*setClearColor)(int red, int green, int blue);
+    int (*setDirectInputUse)(int use);
+    int (*setLogFileOutput)(int enabled);
+    int (*initPlatform)();
+    int (*selectDrawTarget)(int target);
+    int (*presentFrame)();
+    int (*pumpMessages)();
+    int (*clearFrame)();
+    unsigned int (*makeColor)(int red, int green, int blue);
+    int (*loadImageFile)(const char* path, int kind);
+    int (*drawImageAt)(int x, int y, int image, int transparent);
+    int (*setDrawTint)(int red, int green, int blue);
+    int (*createFontToHandle)(const char* face, int size, int thickness, int fontKind,
+                              int charSet, int edgeSize, int italic, int handle);
+    int (*drawTextWithFont)(int x, int y, const char* text, unsigned int colour, int font,
+                            unsigned int edgeColour, int vertical);
+    int (*drawTextDefault)(int x, int y, const char* text, unsigned int colour,
+                           unsigned int edgeColour);
+    int (*loadSoundFile)(const char* path, int bufferCount, int shareWith);
+    int (*playSoundHandle)(int sound, int playType, int fromStart);
+    int (*getMousePosition)(int* x, int* y);
+    int (*getMouseButtons)();
+    int (*randomUpTo)(int n);
+    int (*getLocalDate)(LocalDate* date);
+    int (*endPlatform)();
+    int (*feedInput)(const InputRecord* record, uint64_t unseenFrames);
+    const InputRecord* (*recordedInput)();
+};
+
+// The implementation the seam's calls go to from now on.
+void UsePlatform(const PlatformImplementation& implementation);
+const PlatformImplementation& PlatformInUse();
+
+extern const PlatformImplementation kSdlPlatform;       // platform/sdl/
+extern const PlatformImplementation kHeadlessPlatform;  // platform/headless/

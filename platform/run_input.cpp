@@ -1,0 +1,58 @@
+#include "platform/run_input.h"
+
+#include "platform/system/system_clock.h"
+
+void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames) {
+    run.fed = record;
+    run.unseenFrames = record != nullptr ? unseenFrames : 0;
+}
+
+void StartRunInput(RunInput& run) {
+    run.cursor = InputCursor{};
+    run.framesTaken = 0;
+    run.frame = FrameInput{};
+    if (run.fed != nullptr) {
+        SeedMersenneTwister(run.twister, run.fed->seed);
+        return;
+    }
+    run.record = InputRecord{};
+    run.record.seed = static_cast<uint32_t>(WallClockMs() & 0x7fffffff);
+    LocalDateTimeNow(run.record.date);
+    SeedMersenneTwister(run.twister, run.record.seed);
+}
+
+bool TakeFrameInput(RunInput& run, const FrameInput& live) {
+    run.framesTaken += 1;
+    if (run.fed == nullptr) {
+        run.frame = live;
+        AppendFrameInput(run.record, live);
+        return true;
+    }
+    return NextFrameInput(*run.fed, run.cursor, run.frame);
+}
+
+bool FrameUnseen(const RunInput& run) {
+    return run.fed != nullptr && run.framesTaken < run.unseenFrames;
+}
+
+int RunRandomUpTo(RunInput& run, int n) {
+    return MapRandomUpTo(NextMersenneTwister(run.twister), n);
+}
+
+int RunLocalDate(const RunInput& run, LocalDate* date) {
+    int fields[6];
+    if (date == nullptr)
+        return -1;
+    if (run.fed != nullptr) {
+        for (int i = 0; i < 6; ++i)
+            fields[i] = run.fed->date[i];  // the day it was played
+    } else if (!LocalDateTimeNow(fields)) {
+        return -1;
+    }
+    *date = LocalDate{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+    return 0;
+}
+
+const InputRecord* RunRecord(const RunInput& run) {
+    return run.fed != nullptr ? run.fed : &run.record;
+}

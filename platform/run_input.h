@@ -1,0 +1,34 @@
+// What the SDL and the headless implementations share: the run's outside
+// input (the seed, the date, each frame's mouse), recorded from the hand or
+// fed from a record, and the random numbers drawn from that seed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/logic/input_record.h"
+#include "platform/logic/mersenne_twister.h"
+#include "platform/platform.h"
+
+struct RunInput {
+    const InputRecord* fed = nullptr;  // null: the hand's input, recorded
+    uint64_t unseenFrames = 0;         // fed: the frames before are not shown
+    InputRecord record;                // the hand's, so far
+    InputCursor cursor;
+    MersenneTwister twister;
+    uint64_t framesTaken = 0;
+    FrameInput frame;  // what the game reads this frame
+};
+
+// Before the run starts: feed it `record` (null: the hand again).
+void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames);
+// At start-up: the seed from the wall clock (which differs from run to run;
+// a tick count since the start would not) or from the record, and the date.
+void StartRunInput(RunInput& run);
+// Once a frame, after its events: `live` recorded as what the frame sees, or
+// the record's next frame instead; false when a fed record has run out.
+bool TakeFrameInput(RunInput& run, const FrameInput& live);
+// Whether this frame is run through unseen (not drawn, paced or heard).
+bool FrameUnseen(const RunInput& run);
+int RunRandomUpTo(RunInput& run, int n);
+int RunLocalDate(const RunInput& run, LocalDate* date);
+const InputRecord* RunRecord(const RunInput& run);

@@ -1,0 +1,78 @@
+// Pictures: decoded and uploaded once per file, then reused by handle.
+#include <SDL_image.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/system/system_desktop.h"
+#include "platform/system/system_files.h"
+
+namespace {
+
+struct Picture {
+    std::string path;
+    SDL_Texture* texture;
+    int width, height;
+};
+
+std::vector<Picture> gPictures;
+
+}  // namespace
+
+void StopPictures() {
+    for (Picture& picture : gPictures)
+        DestroyUploadedTexture(picture.texture);
+    gPictures.clear();
+    IMG_Quit();
+}
+
+namespace sdl {
+
+// The same file loaded again (tiles at every game, title buttons on every
+// return) gets the handle it had: memory stays flat however long one plays.
+int LoadImageFile(const char* path, int) {
+    if (!PlatformUsable() || path == nullptr)
+        return -1;
+    for (size_t i = 0; i < gPictures.size(); ++i) {
+        if (gPictures[i].path == path)
+            return static_cast<int>(i);
+    }
+    SDL_Surface* surface = IMG_Load(AssetPath(path).c_str());
+    if (surface == nullptr)
+        return -1;
+    SDL_Texture* texture = UploadTexture(surface);
+    int width = surface->w;
+    int height = surface->h;
+    SDL_FreeSurface(surface);
+    if (texture == nullptr)
+        return -1;
+    gPictures.push_back(Picture{path, texture, width, height});
+    return static_cast<int>(gPictures.size() - 1);
+}
+
+int DrawImageAt(int x, int y, int image, int) {
+    if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gPictures.size()))
+        return -1;
+    const Picture& picture = gPictures[static_cast<size_t>(image)];
+    QueueCopy(picture.texture, SDL_Rect{x, y, picture.width, picture.height}, gSdl.tintRed,
+              gSdl.tintGreen, gSdl.tintBlue);
+    return 0;
+}
+
+int SetDrawTint(int red, int green, int blue) {
+    if (!PlatformUsable())
+        return -1;
+    gSdl.tintRed = static_cast<Uint8>(SDL_clamp(red, 0, 255));
+    gSdl.tintGreen = static_cast<Uint8>(SDL_clamp(green, 0, 255));
+    gSdl.tintBlue = static_cast<Uint8>(SDL_clamp(blue, 0, 255));
+    return 0;
+}
+
+unsigned int MakeColor(int red, int green, int blue) {
+    auto channel = [](int value) { return static_cast<unsigned int>(SDL_clamp(value, 0, 255)); };
+    return channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
+}  // namespace sdl

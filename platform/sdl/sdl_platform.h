@@ -1,0 +1,115 @@
+// The SDL2 implementation of the platform seam, shared by Linux, Windows and
+// the browser: its shared state and the pieces its files give each other.
+// Only platform/sdl/ sees it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/logic/field_placement.h"
+#include "platform/logic/frame_pacing.h"
+#include "platform/logic/mouse_snapshots.h"
+#include "platform/logic/window_settings.h"
+#include "platform/platform.h"
+#include "platform/run_input.h"
+
+struct SdlPlatform {
+    // Settings made before InitPlatform.
+    int windowed = 1;
+    Uint8 clearRed = 0, clearGreen = 0, clearBlue = 0;
+
+    bool running = false;  // between a successful InitPlatform and EndPlatform
+    bool closed = false;   // the window was closed (or SIGINT/SIGTERM arrived)
+    bool focused = true;
+    bool minimised = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Uint8 tintRed = 255, tintGreen = 255, tintBlue = 255;
+
+    // The field in a window of the player's size (field_placement.h), and
+    // what is remembered of the window (window_settings.h).
+    bool playerSized = false;  // resizable, with full screen on F11 and Alt+Enter
+    FieldPlacement placement;
+    double pixelsPerPointX = 1.0, pixelsPerPointY = 1.0;  // HiDPI: events come in points
+    WindowSettings settings;      // the windowed size and whether full screen is on
+    std::string settingsAtStart;  // written back only when the player changed it
+
+    // Pacing: 60 steps a second on any display (frame_pacing.h).
+    bool rendererHasVsync = false;
+    bool pacedBySystem = false;  // the browser: its animation frames pace the steps
+    FramePacing pacing;
+
+    MouseSnapshots mouse;      // the hand's changes since the last frame (mouse_snapshots.h)
+    MouseSnapshot frameMouse;  // what this frame sees of the hand
+    RunInput input;            // what the game reads: the hand recorded, or a record fed
+    bool catchUp = false;      // unseen frames were run through: restart the pacing
+};
+
+extern SdlPlatform gSdl;
+
+bool PlatformUsable();
+
+// Subsystems started by InitPlatform and stopped by EndPlatform.
+bool StartText();
+void StopText();
+void TrimTextCache();
+void StopPictures();
+void StartSound();
+void StopSound();
+void NoteMouseEvent(const SDL_Event& event);
+// Once a frame, after its events: what the game reads until the next frame
+// (false when a fed record has run out).
+bool TakeFrameMouseSnapshot();
+void UpdateFieldPlacement();  // after the window's size or pixel density changed
+// The field pixel under a point of the window (in the window system's units).
+void WindowToField(int x, int y, int* fieldX, int* fieldY);
+
+// Textures of pictures and texts (sdl_sharp.cpp): uploaded with their pixels
+// kept, for a smooth copy at a whole multiple when the field is stretched
+// (null if there is none: the texture itself is drawn).
+SDL_Texture* UploadTexture(SDL_Surface* surface);
+void DestroyUploadedTexture(SDL_Texture* texture);
+SDL_Texture* SharpTexture(SDL_Texture* texture, int scale);
+
+// The frame list: ClearFrame begins one, draws add copies to it, and
+// PresentFrame submits it (returns false when it repeats the frame shown).
+void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue);
+void QueueCopy(SDL_Texture* texture, const SDL_Rect& where, Uint8 red, Uint8 green, Uint8 blue);
+void RedrawNextFrame();  // the window's contents were lost, or a texture was replaced
+bool SubmitFrame();
+void PresentShownFrameAgain();  // for measuring the display: the same picture, presented
+void ForgetFrameLists();
+
+// The seam's operations (platform.h), as this implementation does them;
+// kSdlPlatform (sdl_table.cpp) lists them.
+namespace sdl {
+int ChangeWindowMode(int windowed);
+int SetClearColor(int red, int green, int blue);
+int SetDirectInputUse(int use);
+int SetLogFileOutput(int enabled);
+int InitPlatform();
+int SelectDrawTarget(int target);
+int PresentFrame();
+int PumpMessages();
+int ClearFrame();
+unsigned int MakeColor(int red, int green, int blue);
+int LoadImageFile(const char* path, int kind);
+int DrawImageAt(int x, int y, int image, int transparent);
+int SetDrawTint(int red, int green, int blue);
+int CreateFontToHandle(const char* face, int size, int thickness, int fontKind, int charSet,
+                       int edgeSize, int italic, int handle);
+int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
+                     unsigned int edgeColour, int vertical);
+int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour);
+int LoadSoundFile(const char* path, int bufferCount, int shareWith);
+int PlaySoundHandle(int sound, int playType, int fromStart);
+int GetMousePosition(int* x, int* y);
+int GetMouseButtons();
+int RandomUpTo(int n);
+int GetLocalDate(LocalDate* date);
+int EndPlatform();
+int FeedInput(const InputRecord* record, uint64_t unseenFrames);
+const InputRecord* RecordedInput();
+}  // namespace sdl

@@ -1,0 +1,103 @@
+// Sounds: Ogg Vorbis chunks on a short mixing buffer, each sound with its own
+// channels used in turn.
+#include <SDL_mixer.h>
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/system/system_desktop.h"
+#include "platform/system/system_files.h"
+
+namespace {
+
+struct Sound {
+    Mix_Chunk* chunk;
+    int firstChannel;
+    int channels;
+    int nextChannel;
+};
+
+std::vector<Sound> gSounds;
+int gChannelsInUse = 0;
+bool gAudioOpen = false;
+
+constexpr int kMixBufferFrames = 512;  // about 12 ms at 44.1 kHz: short effects start at once
+
+bool OpenAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kMixBufferFrames) == 0)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+// Without /dev/snd no driver that opens the hardware can work, and probing
+// them (ALSA above all) takes a tenth of a second at every start. Sound
+// servers are still tried; the dummy driver is the last resort. A driver the
+// user asked for (SDL_AUDIODRIVER) is left alone.
+void SkipHardwareDriversWithoutSoundCards() {
+    if (SDL_getenv("SDL_AUDIODRIVER") == nullptr && NoSoundHardware())
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,dummy");
+}
+
+}  // namespace
+
+void StartSound() {
+    // ALSA reports a missing sound card on stderr itself; a game without sound
+    // plays on silently, so that noise is kept off the terminal.
+    QuietStderr quiet;
+    SkipHardwareDriversWithoutSoundCards();
+    Mix_Init(MIX_INIT_OGG);
+    gAudioOpen = OpenAudio();
+    if (!gAudioOpen) {
+        // No sound device: the dummy driver keeps every sound operation working.
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        gAudioOpen = OpenAudio();
+    }
+    if (gAudioOpen)
+        Mix_AllocateChannels(0);
+}
+
+void StopSound() {
+    if (gAudioOpen)
+        Mix_HaltChannel(-1);
+    for (Sound& sound : gSounds)
+        Mix_FreeChunk(sound.chunk);
+    gSounds.clear();
+    gChannelsInUse = 0;
+    if (gAudioOpen)
+        Mix_CloseAudio();
+    gAudioOpen = false;
+    Mix_Quit();
+}
+
+namespace sdl {
+
+int LoadSoundFile(const char* path, int bufferCount, int) {
+    if (!PlatformUsable() || !gAudioOpen || path == nullptr)
+        return -1;
+    Mix_Chunk* chunk = Mix_LoadWAV(AssetPath(path).c_str());
+    if (chunk == nullptr)
+        return -1;
+    int channels = SDL_clamp(bufferCount, 1, 8);
+    Mix_AllocateChannels(gChannelsInUse + channels);
+    gSounds.push_back(Sound{chunk, gChannelsInUse, channels, 0});
+    gChannelsInUse += channels;
+    return static_cast<int>(gSounds.size() - 1);
+}
+
+// Each start takes the sound's next channel; one still playing restarts.
+int PlaySoundHandle(int sound, int, int) {
+    if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSounds.size()))
+        return -1;
+    if (FrameUnseen(gSdl.input))
+        return 0;  // a replay running through what is not shown is not heard either
+    Sound& played = gSounds[static_cast<size_t>(sound)];
+    int channel = played.firstChannel + played.nextChannel;
+    played.nextChannel = (played.nextChannel + 1) % played.channels;
+    return Mix_PlayChannel(channel, played.chunk, 0) == channel ? 0 : -1;
+}
+
+}  // namespace sdl

@@ -1,0 +1,151 @@
+// Fonts and text: a Japanese Gothic face found by the system layer, rendered
+// without anti-aliasing; each distinct text is rasterised once and cached.
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/system/system_desktop.h"
+#include "platform/system/system_files.h"
+
+namespace {
+
+struct CachedText {
+    SDL_Texture* texture;
+    int width, height;
+};
+
+std::string gFacePath;
+std::vector<TTF_Font*> gFonts;
+TTF_Font* gDefaultFont = nullptr;
+std::unordered_map<std::string, CachedText> gTextCache;
+constexpr size_t kTextCacheLimit = 512;  // a screen shows a few dozen texts at most
+
+// `size` is the cell height in pixels; the point size that gives it depends
+// on the face's ascent and descent.
+TTF_Font* OpenFont(int size, int thickness) {
+    if (gFacePath.empty() || size <= 0)
+        return nullptr;
+    TTF_Font* font = TTF_OpenFont(gFacePath.c_str(), size);
+    if (font == nullptr)
+        return nullptr;
+    int height = TTF_FontHeight(font);
+    if (height > 0 && height != size) {
+        int points = (size * size + height / 2) / height;
+        TTF_Font* fitted = TTF_OpenFont(gFacePath.c_str(), points > 0 ? points : 1);
+        if (fitted != nullptr) {
+            TTF_CloseFont(font);
+            font = fitted;
+        }
+    }
+    TTF_SetFontHinting(font, TTF_HINTING_MONO);
+    // The face has one weight: weights from 600 up are emboldened.
+    if (thickness * 100 >= 600)
+        TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    return font;
+}
+
+const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colour) {
+    std::string key = std::to_string(reinterpret_cast<uintptr_t>(font)) + ':' +
+                      std::to_string(colour) + ':' + text;
+    auto found = gTextCache.find(key);
+    if (found != gTextCache.end())
+        return &found->second;
+    SDL_Color sdlColour{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                        static_cast<Uint8>(colour), 255};
+    SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColour);
+    if (surface == nullptr)
+        return nullptr;
+    SDL_Texture* texture = UploadTexture(surface);
+    CachedText cached{texture, surface->w, surface->h};
+    SDL_FreeSurface(surface);
+    if (texture == nullptr)
+        return nullptr;
+    return &gTextCache.emplace(key, cached).first->second;
+}
+
+void DrawCached(TTF_Font* font, int x, int y, const char* text, unsigned int colour) {
+    const CachedText* cached = RenderText(font, text, colour);
+    if (cached == nullptr)
+        return;
+    QueueCopy(cached->texture, SDL_Rect{x, y, cached->width, cached->height}, 255, 255, 255);
+}
+
+int DrawText(TTF_Font* font, int x, int y, const char* text, unsigned int colour,
+             unsigned int edgeColour) {
+    if (!PlatformUsable() || font == nullptr || text == nullptr || text[0] == '\0')
+        return -1;
+    if (edgeColour != 0) {
+        const int kAround[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& offset : kAround) {
+            DrawCached(font, x + offset[0], y + offset[1], text, edgeColour);
+        }
+    }
+    DrawCached(font, x, y, text, colour);
+    return 0;
+}
+
+}  // namespace
+
+// Between frames only: the frame being built may still use any cached text.
+void TrimTextCache() {
+    if (gTextCache.size() < kTextCacheLimit)
+        return;
+    for (auto& entry : gTextCache)
+        DestroyUploadedTexture(entry.second.texture);
+    gTextCache.clear();
+    RedrawNextFrame();  // a new texture may take the address of one on the screen
+}
+
+bool StartText() {
+    if (TTF_Init() != 0)
+        return false;
+    gFacePath = FindJapaneseFont();
+    gDefaultFont = OpenFont(16, 6);
+    return true;
+}
+
+void StopText() {
+    for (auto& entry : gTextCache)
+        DestroyUploadedTexture(entry.second.texture);
+    gTextCache.clear();
+    for (TTF_Font* font : gFonts) {
+        if (font != nullptr)
+            TTF_CloseFont(font);
+    }
+    gFonts.clear();
+    if (gDefaultFont != nullptr)
+        TTF_CloseFont(gDefaultFont);
+    gDefaultFont = nullptr;
+    TTF_Quit();
+    ReleaseFontLookup();
+}
+
+namespace sdl {
+
+int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {
+    if (!PlatformUsable())
+        return -1;
+    TTF_Font* font = OpenFont(size, thickness);
+    if (font == nullptr)
+        return -1;
+    gFonts.push_back(font);
+    return static_cast<int>(gFonts.size() - 1);
+}
+
+int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
+                     unsigned int edgeColour, int) {
+    if (font < 0 || font >= static_cast<int>(gFonts.size()))
+        return -1;
+    return DrawText(gFonts[static_cast<size_t>(font)], x, y, text, colour, edgeColour);
+}
+
+int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour) {
+    return DrawText(gDefaultFont, x, y, text, colour, edgeColour);
+}
+
+}  // namespace sdl

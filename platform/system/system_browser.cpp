@@ -1,0 +1,240 @@
+// The system layer in the browser (WebAssembly). The game's blocking loop
+// yields to the browser once a frame through ASYNCIFY: the frames are paced
+// by requestAnimationFrame against the 60-steps schedule. The game's files
+// live in IndexedDB (IDBFS mounted on the game directory) and a file replaced
+// is on disk before the game goes on; Web Locks keep a second tab from
+// starting.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/logic/frame_pacing.h"
+#include "platform/system/posix_files.h"
+#include "platform/system/system_clock.h"
+#include "platform/system/system_desktop.h"
+#include "platform/system/system_files.h"
+
+// The JavaScript below is kept from clang-format and written without arrow
+// functions: this emscripten passes it through the C preprocessor, which
+// splits "=>".
+// clang-format off
+
+// The next animation frame's timestamp, in milliseconds of performance.now().
+EM_ASYNC_JS(double, NextAnimationFrameMs, (), {
+    return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
+});
+
+// FS.syncfs as a promise: true loads from IndexedDB, false writes to it.
+EM_JS(void, DefineSync, (), {
+    Module.mirutafuSync = function(load) {
+        return new Promise(function(resolve, reject) {
+            FS.syncfs(load, function(error) { if (error) reject(error); else resolve(); });
+        });
+    };
+});
+
+// Mounts IndexedDB on /game and loads it; null or the reason it failed.
+EM_ASYNC_JS(char*, MountGameDirectory, (), {
+    try {
+        FS.mkdir('/game');
+        FS.mount(IDBFS, {}, '/game');
+        await Module.mirutafuSync(true);
+        return 0;
+    } catch (e) {
+        return allocateUTF8(String((e && e.message) || e || 'IndexedDB cannot be opened'));
+    }
+});
+
+// Writes the game directory to IndexedDB; null or the reason it failed.
+EM_ASYNC_JS(char*, SyncGameDirectory, (), {
+    try {
+        await Module.mirutafuSync(false);
+        return 0;
+    } catch (e) {
+        return allocateUTF8(String((e && e.message) || e || 'IndexedDB refused the save'));
+    }
+});
+
+// 1 if this tab holds the game's lock (held until the tab closes), else 0.
+EM_ASYNC_JS(int, TakeWebLock, (), {
+    if (!navigator.locks)
+        return 1;  // no Web Locks: nothing to coordinate with
+    return await new Promise(function(resolve) {
+        navigator.locks.request('io.github.mirutafu.Mirutafu', {ifAvailable: true}, function(lock) {
+            resolve(lock ? 1 : 0);
+            return lock ? new Promise(function() {}) : undefined;
+        });
+    });
+});
+
+// Steps so far, for the page and the benchmark (Module.mirutafuSteps).
+EM_JS(void, CountStep, (), {
+    Module.mirutafuSteps = (Module.mirutafuSteps || 0) + 1;
+});
+
+// The progress page to the page's panel beside the canvas (index.html).
+EM_JS(void, ShowPageBeside, (const char* page), {
+    if (Module.showProgress) Module.showProgress(UTF8ToString(page));
+});
+
+// clang-format on
+
+namespace {
+
+std::string TakeReason(char* reason) {
+    if (reason == nullptr)
+        return "";
+    std::string text = reason;
+    free(reason);
+    return text.empty() ? "unknown error" : text;
+}
+
+int64_t gDeadlineNs = 0;
+
+}  // namespace
+
+int64_t MonotonicNs() {
+    return static_cast<int64_t>(emscripten_get_now() * 1e6);
+}
+
+// The browser paces the frames (WaitForNextStepBySystem); a sleep within a
+// frame would only hold the page up.
+void SleepUntilNs(int64_t) {}
+
+// Yields to the browser until the animation frame at which the next step is
+// due: 60 steps a second whatever the screen's rate; on a 60 Hz screen one
+// step a frame (a frame early by less than 2 ms counts), on faster screens
+// the frames between are skipped; a long stall restarts the schedule.
+bool WaitForNextStepBySystem() {
+    constexpr int64_t kEarlyNs = 2000000;
+    for (;;) {
+        int64_t frame = static_cast<int64_t>(NextAnimationFrameMs() * 1e6);
+        if (gDeadlineNs == 0 || frame > gDeadlineNs + 4 * kStepNs) {
+            gDeadlineNs = frame + kStepNs;  // the first frame, or after a stall
+            CountStep();
+            return true;
+        }
+        if (frame >= gDeadlineNs - kEarlyNs) {
+            gDeadlineNs += kStepNs;
+            CountStep();
+            return true;
+        }
+    }
+}
+
+bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
+                      size_t count, std::string& reason) {
+    FILE* file = std::fopen(temporaryName, "wb");
+    bool ok = file != nullptr && std::fwrite(bytes, 1, count, file) == count;
+    if (file != nullptr && std::fclose(file) != 0)
+        ok = false;
+    if (!ok || std::rename(temporaryName, name) != 0) {
+        reason = std::strerror(errno);
+        std::remove(temporaryName);
+        return false;
+    }
+    // On disk (IndexedDB) before the game goes on.
+    reason = TakeReason(SyncGameDirectory());
+    return reason.empty();
+}
+
+bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
+                     std::string& reason) {
+    std::string text;
+    if (FILE* existing = std::fopen(name, "rb")) {
+        if (std::fseek(existing, -1, SEEK_END) == 0) {
+            if (std::fgetc(existing) != '\n')
+                text = "\n";  // closes a line torn by a crash
+        } else {
+            text = header;
+        }
+        std::fclose(existing);
+    } else {
+        text = header;
+    }
+    text += line;
+    FILE* file = std::fopen(name, "ab");
+    bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && std::fclose(file) != 0)
+        ok = false;
+    if (!ok) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    // On disk (IndexedDB) before the game goes on.
+    reason = TakeReason(SyncGameDirectory());
+    return reason.empty();
+}
+
+bool TakeInstanceLock() {
+    if (TakeWebLock())
+        return true;
+    std::fprintf(stderr,
+                 "ミルタフ: cannot start: the game is already open in another tab or window\n");
+    return false;
+}
+
+void ReleaseInstanceLock() {}
+
+bool PrepareGameDirectory(const GameDirectory& directory) {
+    DefineSync();
+    std::string reason = TakeReason(MountGameDirectory());
+    if (!reason.empty()) {
+        std::fprintf(stderr, "ミルタフ: cannot start: the browser's storage cannot be opened: %s\n",
+                     reason.c_str());
+        return false;
+    }
+    if (chdir("/game") != 0) {
+        std::fprintf(stderr, "ミルタフ: cannot start: /game: %s\n", std::strerror(errno));
+        return false;
+    }
+    bool made = false;
+    if (!MakeMissingStartingFiles(directory, made))
+        return false;
+    if (made) {
+        reason = TakeReason(SyncGameDirectory());
+        if (!reason.empty()) {
+            std::fprintf(stderr, "ミルタフ: cannot start: the browser's storage: %s\n",
+                         reason.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string AssetPath(const char* relative) {
+    return std::string("/assets/") + relative;
+}
+
+std::string FindJapaneseFont() {
+    return "/assets/fonts/ipag.ttf";
+}
+
+void ReleaseFontLookup() {}
+
+// The page sizes and scales the canvas.
+bool PlayerSizesTheWindow() {
+    return false;
+}
+
+double DesktopScaleToApply() {
+    return 1.0;
+}
+
+bool ShowsPageBesideTheGame() {
+    return true;
+}
+
+void ShowPageBesideTheGame(const std::string& page) {
+    ShowPageBeside(page.c_str());
+}
+
+bool NoSoundHardware() {
+    return false;
+}
+
+QuietStderr::QuietStderr() {}
+QuietStderr::~QuietStderr() {}

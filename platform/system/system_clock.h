@@ -1,0 +1,21 @@
+// Time, as each system gives it. Built from posix_clock.cpp on Linux and in
+// the browser (with the browser's animation frames in system_browser.cpp),
+// and from system_windows.cpp on Windows.
+#pragma once
+
+#include <cstdint>
+
+// The monotonic clock, and a sleep to an absolute moment of it (at once if it
+// has passed); never a busy wait.
+int64_t MonotonicNs();
+void SleepUntilNs(int64_t deadlineNs);
+
+// Where the system paces the frames itself (the browser's animation frames),
+// waits until the next step is due and returns true; elsewhere returns false
+// at once, and the platform's own pacing (platform/logic/frame_pacing.h) applies.
+bool WaitForNextStepBySystem();
+
+// The wall clock in milliseconds since 1970 (seeds the random numbers), and
+// the local date and time now: year, month 1-12, day, hour, minute, second.
+int64_t WallClockMs();
+bool LocalDateTimeNow(int fields[6]);

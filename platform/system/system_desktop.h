@@ -1,0 +1,42 @@
+// The desktop around the game, as each system has it: one copy per user, the
+// font, the window's scale, a page beside the game, the sound hardware.
+// Built from system_linux.cpp, system_windows.cpp or system_browser.cpp.
+#pragma once
+
+#include <string>
+
+// One copy of the game per user. TakeInstanceLock prints its own one-line
+// message when it fails.
+bool TakeInstanceLock();
+void ReleaseInstanceLock();
+
+// A Japanese Gothic font file, or "" if none; and the release of what finding
+// it took.
+std::string FindJapaneseFont();
+void ReleaseFontLookup();
+
+// Whether the player sizes the window and can make it full screen (the
+// desktops; the browser sizes its canvas itself), and the desktop's scale
+// factor that the program must apply to the window itself (1 where the window
+// system or SDL applies it already).
+bool PlayerSizesTheWindow();
+double DesktopScaleToApply();
+
+// Where a page can be shown beside the game (the browser's page, next to its
+// canvas), and the showing of it: a whole HTML page. Elsewhere false and
+// nothing.
+bool ShowsPageBesideTheGame();
+void ShowPageBesideTheGame(const std::string& page);
+
+// Whether there is no sound hardware at all, so drivers that open it need
+// not be probed.
+bool NoSoundHardware();
+
+// Keeps libraries' own messages off stderr while it lives.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};

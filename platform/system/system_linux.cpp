@@ -1,0 +1,304 @@
+// The system layer on the Linux desktop (X11): the launcher has entered the
+// game directory and linked the assets into it, fontconfig finds the font,
+// flock keeps one copy per user, Xft.dpi gives the desktop's scale.
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/system/posix_files.h"
+#include "platform/system/system_clock.h"
+#include "platform/system/system_desktop.h"
+#include "platform/system/system_files.h"
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+void SleepUntilNs(int64_t deadlineNs) {
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
+    until.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+// The platform paces by vsync and this system's sleep.
+bool WaitForNextStepBySystem() {
+    return false;
+}
+
+namespace {
+
+bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool WriteTemporaryFile(const char* name, const unsigned char* bytes, size_t count) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    bool written = WriteAll(fd, bytes, count) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    errno = error;
+    return written;
+}
+
+// Makes the rename itself durable.
+void SyncWorkingDirectory() {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
+                      size_t count, std::string& reason) {
+    if (!WriteTemporaryFile(temporaryName, bytes, count) || rename(temporaryName, name) != 0) {
+        int error = errno;
+        unlink(temporaryName);
+        reason = std::strerror(error);
+        return false;
+    }
+    // Best effort: some file systems cannot sync a directory, and the new
+    // file is already in place.
+    SyncWorkingDirectory();
+    return true;
+}
+
+bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
+                     std::string& reason) {
+    int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    struct stat info {};
+    char last = '\n';
+    bool ok = fstat(fd, &info) == 0;
+    if (ok && info.st_size == 0)
+        text = header;
+    else if (ok && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+        text = "\n";  // closes a line torn by a crash
+    text += line;
+    ok = ok && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size()) &&
+         fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        reason = std::strerror(error);
+    else if (info.st_size == 0)
+        SyncWorkingDirectory();  // a new file: its name on the disk too
+    return ok;
+}
+
+// One copy of the game per user: an flock the kernel drops when the process
+// dies, on a file in the user's own runtime or cache directory.
+namespace {
+
+int gLockFd = -1;
+
+// A directory of ours that no other user can write to.
+bool PrivateDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string LockDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && PrivateDirectory(runtime))
+        return runtime;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr)
+        return "";
+    std::string cache = std::string(home) + "/.cache";
+    mkdir(cache.c_str(), 0700);
+    return PrivateDirectory(cache) ? cache : "";
+}
+
+}  // namespace
+
+bool TakeInstanceLock() {
+    std::string directory = LockDirectory();
+    if (directory.empty()) {
+        std::fprintf(stderr,
+                     "ミルタフ: cannot start: no private directory for the lock file "
+                     "(set XDG_RUNTIME_DIR or HOME)\n");
+        return false;
+    }
+    std::string path = directory + "/mirutafu.lock";
+    gLockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (gLockFd < 0) {
+        std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (flock(gLockFd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
+        close(gLockFd);
+        gLockFd = -1;
+        if (error == EWOULDBLOCK) {
+            std::fprintf(stderr, "ミルタフ: cannot start: another copy is already running\n");
+        } else {
+            std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", path.c_str(),
+                         std::strerror(error));
+        }
+        return false;
+    }
+    return true;
+}
+
+void ReleaseInstanceLock() {
+    if (gLockFd >= 0)
+        close(gLockFd);
+    gLockFd = -1;
+}
+
+// The launcher made the game directory and linked the assets into it.
+namespace {
+
+std::string gAssetDirectory;  // the working directory the launcher prepared
+
+}  // namespace
+
+bool PrepareGameDirectory(const GameDirectory& directory) {
+    char here[4096];
+    if (getcwd(here, sizeof here) != nullptr)
+        gAssetDirectory = here;
+    bool made = false;
+    return MakeMissingStartingFiles(directory, made);
+}
+
+// Absolute once known, whatever the working directory later.
+std::string AssetPath(const char* relative) {
+    return gAssetDirectory.empty() ? relative : gAssetDirectory + "/" + relative;
+}
+
+std::string FindJapaneseFont() {
+    // IPA Gothic first; any Japanese monospace face otherwise.
+    const char* const kPatterns[] = {"IPAGothic:lang=ja", "monospace:lang=ja"};
+    std::string found;
+    if (!FcInit())
+        return found;
+    for (const char* text : kPatterns) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        FcBool hasJapanese = FcFalse;
+        FcCharSet* charset = nullptr;
+        if (match != nullptr &&
+            FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
+            hasJapanese = FcCharSetHasChar(charset, 0x30DF);  // ミ
+        }
+        if (match != nullptr && hasJapanese &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            found = reinterpret_cast<const char*>(file);
+        }
+        if (match != nullptr)
+            FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        if (!found.empty())
+            break;
+    }
+    return found;
+}
+
+void ReleaseFontLookup() {
+    FcFini();  // frees the configuration FcInit read
+}
+
+bool PlayerSizesTheWindow() {
+    return true;
+}
+
+// X11 leaves scaling to the programs; the desktops (GNOME, KDE, Xfce) publish
+// their scale as the Xft.dpi resource, 96 meaning 100 %.
+double DesktopScaleToApply() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 1.0;
+    double scale = 1.0;
+    if (const char* dpi = XGetDefault(display, "Xft", "dpi")) {
+        double value = std::strtod(dpi, nullptr);
+        if (value > 96.0) {
+            // In quarters, at most 4: the window's size is a round figure.
+            scale = std::min(4.0, std::round(value / 96.0 * 4.0) / 4.0);
+        }
+    }
+    XCloseDisplay(display);
+    return scale;
+}
+
+bool ShowsPageBesideTheGame() {
+    return false;
+}
+
+void ShowPageBesideTheGame(const std::string&) {}
+
+bool NoSoundHardware() {
+    return access("/dev/snd", F_OK) != 0;
+}
+
+QuietStderr::QuietStderr() {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0)
+        return;
+    saved = dup(2);
+    dup2(null, 2);
+    close(null);
+}
+
+QuietStderr::~QuietStderr() {
+    if (saved < 0)
+        return;
+    dup2(saved, 2);
+    close(saved);
+}

@@ -1,0 +1,77 @@
+#include "replay/replay_commands.h"
+
+#include <cstdio>
+
+#include "app/game_main.h"
+#include "platform/platform.h"
+#include "platform/system/system_files.h"
+#include "replay/replay_folder.h"
+
+namespace {
+
+// Watching shows the last 35 s (a game's countdown, play and banner, and the
+// moment before).
+constexpr uint64_t kFramesShown = 35 * kStepsPerSecond;
+constexpr size_t kLargestReplay = 64u << 20;
+
+}  // namespace
+
+bool LoadReplay(const char* which, Replay& replay, std::string& name) {
+    name = ResolveReplay(which);
+    if (name.empty()) {
+        std::fprintf(stderr, "ミルタフ: cannot replay %s: no such replay in %s/\n", which,
+                     kReplayFolder);
+        return false;
+    }
+    std::string bytes, reason;
+    if (!ReadFileWhole(name.c_str(), kLargestReplay, bytes, reason) ||
+        !DecodeReplay(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), replay,
+                      reason)) {
+        std::fprintf(stderr, "ミルタフ: cannot replay %s: %s\n", name.c_str(), reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached) {
+    reached = ReplayReached{};
+    if (FeedInput(&replay.input, unseenFrames) != 0)
+        return 1;
+    int code = GameMain(&replay, &reached);
+    FeedInput(nullptr, 0);
+    return code;
+}
+
+int WatchReplay(const char* which) {
+    Replay replay;
+    std::string name;
+    if (!LoadReplay(which, replay, name))
+        return 1;
+    uint64_t frames = replay.input.frames;
+    ReplayReached reached;
+    return RunReplay(replay, frames > kFramesShown ? frames - kFramesShown : 0, reached);
+}
+
+int VerifyReplay(const char* which) {
+    Replay replay;
+    std::string name;
+    if (!LoadReplay(which, replay, name))
+        return 1;
+    ReplayReached reached;
+    int code = RunReplay(replay, replay.input.frames, reached);
+    if (code != 0)
+        return code;
+    if (!reached.scored) {
+        std::fprintf(stderr, "ミルタフ: %s: the replay ended before its game was scored\n",
+                     name.c_str());
+        return 1;
+    }
+    std::printf("%d\n", reached.score);
+    std::fflush(stdout);
+    if (reached.score != replay.score) {
+        std::fprintf(stderr, "ミルタフ: %s: the replay reached %d, its record says %d\n",
+                     name.c_str(), reached.score, replay.score);
+        return 1;
+    }
+    return 0;
+}
