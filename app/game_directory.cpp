@@ -12,8 +12,8 @@ const char* const kScoreFiles[kModeCount] = {kModes[0].scoreFile, kModes[1].scor
 }  // namespace
 
 GameDirectory DescribeGameDirectory(GameDirectoryUse use) {
-    GameDirectory directory{"mirutafu", kAssetFolders, 2, kScoreFiles, 0, kEmptyScoreFile,
-                            sizeof kEmptyScoreFile};
+    GameDirectory directory{"mirutafu",      kAssetFolders,         2, kScoreFiles, 0,
+                            kEmptyScoreFile, sizeof kEmptyScoreFile};
     if (use == GameDirectoryUse::Playing)
         directory.startingFileCount = kModeCount;
     if (use == GameDirectoryUse::Reading)

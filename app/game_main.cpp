@@ -3,9 +3,9 @@
 #include "app/game.h"
 #include "app/scenes.h"
 #include "app/title_buttons.h"
+#include "history/progress.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
-#include "history/progress.h"
 
 namespace {
 

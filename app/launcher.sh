@@ -50,15 +50,7 @@ fi
 game_dir="$data_home/mirutafu"
 mkdir -p "$game_dir" 2>/dev/null || fail "cannot make the game directory $game_dir"
 
-# Empty tables where none exist yet; an existing score file is never touched.
-for name in n.dat h.dat k.dat; do
-    if [ ! -e "$game_dir/$name" ]; then
-        head -c 48 /dev/zero >"$game_dir/$name.new" || fail "cannot write $game_dir/$name"
-        mv -n "$game_dir/$name.new" "$game_dir/$name"
-        rm -f "$game_dir/$name.new"
-    fi
-done
-
+# The game makes its own score files where none exist yet.
 # The pictures and sounds are reached through links, so an upgrade brings new
 # ones without touching the scores. A real folder put there by the player stays.
 for folder in 画像 音源; do

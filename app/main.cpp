@@ -35,8 +35,8 @@ int PlayGame() {
 // no sound, no SDL.
 int PlayReplay(const char* which, bool verify) {
     UsePlatform(verify ? kHeadlessPlatform : kSdlPlatform);
-    if (!PrepareGameDirectory(DescribeGameDirectory(verify ? GameDirectoryUse::Reading
-                                                           : GameDirectoryUse::Watching)))
+    if (!PrepareGameDirectory(
+            DescribeGameDirectory(verify ? GameDirectoryUse::Reading : GameDirectoryUse::Watching)))
         return 1;
     return verify ? VerifyReplay(which) : WatchReplay(which);
 }

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/system/system.h"
+#include "platform/system/system_clock.h"
 
 int main(int argc, char** argv) {
     int width = argc >= 3 ? std::atoi(argv[1]) : 640;

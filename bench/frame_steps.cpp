@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/game_directory.h"
 #include "app/game_main.h"
 #include "tests/support/button_centres.h"
 #include "tests/support/scripted_platform.h"
@@ -85,6 +86,9 @@ int main() {
         return player.decided;
     };
     script.frameLimit = 20000;
+    // Its score files made as the program makes them.
+    if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing)))
+        return 1;
     ResetScriptedPlatform(script);
     int code = GameMain();
     const Recording& recording = Recorded();

@@ -103,10 +103,10 @@ std::string FormatHistoryLine(const HistoryEntry& entry) {
     std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", entry.year, entry.month,
                   entry.day, entry.hour, entry.minute, entry.second);
     const ModeInfo* mode = FindMode(entry.mode);
-    return std::string(date) + "," + (mode != nullptr ? mode->name : "") + "," + std::to_string(entry.score) +
-           "," + std::to_string(entry.hits) + "," + std::to_string(entry.misses) + "," +
-           Optional(entry.fastestSetMs) + "," + Optional(entry.meanHitMs) + "," + entry.replay +
-           "\n";
+    return std::string(date) + "," + (mode != nullptr ? mode->name : "") + "," +
+           std::to_string(entry.score) + "," + std::to_string(entry.hits) + "," +
+           std::to_string(entry.misses) + "," + Optional(entry.fastestSetMs) + "," +
+           Optional(entry.meanHitMs) + "," + entry.replay + "\n";
 }
 
 std::vector<HistoryEntry> ParseHistory(const std::string& text) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-
 namespace {
 
 constexpr size_t kRecent = 10;      // the games a mean and a trend are taken over

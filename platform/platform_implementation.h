@@ -23,8 +23,8 @@ struct PlatformImplementation {
     int (*loadImageFile)(const char* path, int kind);
     int (*drawImageAt)(int x, int y, int image, int transparent);
     int (*setDrawTint)(int red, int green, int blue);
-    int (*createFontToHandle)(const char* face, int size, int thickness, int fontKind,
-                              int charSet, int edgeSize, int italic, int handle);
+    int (*createFontToHandle)(const char* face, int size, int thickness, int fontKind, int charSet,
+                              int edgeSize, int italic, int handle);
     int (*drawTextWithFont)(int x, int y, const char* text, unsigned int colour, int font,
                             unsigned int edgeColour, int vertical);
     int (*drawTextDefault)(int x, int y, const char* text, unsigned int colour,

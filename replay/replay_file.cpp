@@ -157,4 +157,3 @@ bool DecodeReplay(const unsigned char* bytes, size_t count, Replay& replay, std:
     replay = std::move(decoded);
     return true;
 }
-

@@ -1,7 +1,7 @@
 #include "app/scenes.h"
-#include "platform/platform.h"
 #include "history/history.h"
 #include "history/progress.h"
+#include "platform/platform.h"
 #include "replay/replay_folder.h"
 #include "scores/score_file.h"
 

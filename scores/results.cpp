@@ -18,8 +18,8 @@ void DrawScoreSheet(Game& game) {
     DrawFormattedText(30, 30, game.black, " 今回の得点:%dポイント", game.hits - game.misses);
     for (int k = 0; k < 3; ++k)
         DrawImageAt(30, 120 + 100 * k, game.rankImage[k], 0);
-    DrawTextWithFont(70, 70, HeadingOfMode(game.mode).c_str(), MakeColor(150, 0, 0), game.headingFont, 0,
-                     0);
+    DrawTextWithFont(70, 70, HeadingOfMode(game.mode).c_str(), MakeColor(150, 0, 0),
+                     game.headingFont, 0, 0);
     const ScoreTable& table = TableOfMode(game, game.mode);
     for (int k = 0; k < 3; ++k) {
         if (table.score[k] <= 0)

@@ -66,6 +66,28 @@ std::vector<unsigned char> IdleNormalGameReplay(uint64_t frames, int score) {
     return EncodeReplay(replay);
 }
 
+// --verify runs on the headless platform: no display, no sound device, no
+// SDL driver at all, and nothing written where it runs.
+TEST_F(RealWindowTest, AReplayIsVerifiedWithNoDisplayAndNoSoundDriverAtAll) {
+    std::vector<unsigned char> bytes = IdleNormalGameReplay(2250, 0);
+    std::ofstream(root_ + "/idle.replay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::string empty = root_ + "/empty";
+    ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+    std::string verify = "cd " + Quote(empty) +
+                         " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=none "
+                         "SDL_AUDIODRIVER=none " +
+                         Quote(Program()) + " --verify ../idle.replay";
+    EXPECT_EQ(Output(verify + " 2>&1; echo $?"), "0\n0\n");
+    EXPECT_EQ(Output("ls -A " + Quote(empty)), "") << "nothing made where it ran";
+    // A replay whose record says another score is refused, just as fast.
+    bytes = IdleNormalGameReplay(2250, 7);
+    std::ofstream(root_ + "/idle.replay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    EXPECT_EQ(Output(verify + " 2>&1; echo $?"),
+              "0\nミルタフ: ../idle.replay: the replay reached 0, its record says 7\n1\n");
+}
+
 TEST_F(RealWindowTest, AReplayIsWatchedInTheWindowUntilEscAndTouchesNoFileOfThePlayer) {
     // 2250 frames: the score comes at about 2200; the last 2100 are shown,
     // from the title before the click.
@@ -152,6 +174,11 @@ TEST_P(RealGameTest, AWholeGamePlayedByClickingTheTilesOnTheScreen) {
         << history;
     std::string verify = "cd " + Quote(work_) + " && " + Quote(Program()) + " --verify ";
     EXPECT_EQ(Output(verify + "replays/" + replay), std::to_string(score) + "\n");
+    EXPECT_EQ(Output("cd " + Quote(work_) +
+                     " && env -u DISPLAY SDL_VIDEODRIVER=none SDL_AUDIODRIVER=none " +
+                     Quote(Program()) + " --verify replays/" + replay),
+              std::to_string(score) + "\n")
+        << "verified with no display and no sound driver";
     EXPECT_EQ(Output(verify + "best-" + mode.name + " >/dev/null; echo $?"), "0\n");
     // The same input with its clicks taken out reaches another score.
     std::string path = work_ + "/replays/" + replay;

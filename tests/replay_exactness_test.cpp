@@ -5,8 +5,6 @@
 // score; in every mode.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "history/history.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/system/system_files.h"
@@ -41,35 +39,12 @@ protected:
 
 TEST_P(ReplayExactnessTest, AReplayedGameDrawsTheSameFramesAndReachesTheSameScore) {
     const ModeCase& mode = GetParam();
-    // A player who chooses the mode, then clicks the next tile it sees and,
-    // now and then, anywhere (a miss when it lands on another tile).
-    std::mt19937 hand(99);
-    bool chosen = false;
-    int decidedFrame = -1;
-    MouseState decided;
     Script recording;
     recording.seed = 4242;
     recording.keepReplays = true;
     recording.closeAfterFrame = 2400;
-    recording.mouse = [&](int frame) {
-        if (frame == decidedFrame)
-            return decided;
-        decidedFrame = frame;
-        decided = MouseState{0, decided.x, decided.y};
-        if (frame % 3 != 0 || Recorded().frames.empty())
-            return decided;  // released between clicks
-        const PresentedFrame& last = Recorded().frames.back();
-        if (!chosen && DrawsPicture(last, "ノーマルモード")) {
-            chosen = true;
-            decided = MouseState{1, mode.buttonX, mode.buttonY};
-        } else if (chosen && !FileExists(kHistoryFile)) {
-            MouseState at{1, static_cast<int>(hand() % 640), static_cast<int>(hand() % 480)};
-            if (hand() % 8 != 0)
-                NextTileToClick(last, at);
-            decided = at;
-        }
-        return decided;
-    };
+    recording.mouse = TileClickingHand(mode.buttonX, mode.buttonY, 99,
+                                       [this] { return !FileExists(kHistoryFile); });
     ASSERT_EQ(RunGame(recording), 0);
     const Recording played = Recorded();
 

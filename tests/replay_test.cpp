@@ -1,11 +1,11 @@
 // The replay file: what goes in comes out, and a file that is cut short,
 // damaged, foreign or from another version is refused with its reason.
-#include "replay/replay_file.h"
-#include "replay/replay_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "replay/replay_file.h"
+#include "replay/replay_folder.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ Replay Sample() {
     replay.mode = 4;
     replay.score = -3;
     for (int frame = 0; frame < 300; ++frame)
-        AppendFrameInput(replay.input, FrameInput{frame % 40 < 3 ? 1 : 0, frame / 10, -5 - frame / 50});
+        AppendFrameInput(replay.input,
+                         FrameInput{frame % 40 < 3 ? 1 : 0, frame / 10, -5 - frame / 50});
     AppendFrameInput(replay.input, FrameInput{4, 700, 9999});  // outside the field
     return replay;
 }

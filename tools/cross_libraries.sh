@@ -25,17 +25,26 @@ esac
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-# Debian's sources: a deb-src entry for the archive the machine already uses.
+# Debian's sources: deb-src entries for the archives the machine already
+# uses (taken from its own apt configuration). Messages go to stderr: stdout
+# carries only the prefix, which the build scripts capture.
 if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
-    echo "Adding a deb-src entry for Debian's source packages"
-    "${sudo[@]}" tee /etc/apt/sources.list.d/mirutafu-sources.sources >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+    echo "Adding deb-src entries for Debian's source packages" >&2
+    added=/etc/apt/sources.list.d/mirutafu-sources
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] && [ "$file" != "$added.sources" ] || continue
+        # Each enabled deb822 stanza of type deb, again as deb-src.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*deb([ \t\n]|$)/ && !/(^|\n)Enabled: *no/ {
+                 sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$file"
+    done | "${sudo[@]}" tee "$added.sources" >/dev/null
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] && [ "$file" != "$added.list" ] || continue
+        sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$file"
+    done | "${sudo[@]}" tee "$added.list" >/dev/null
     "${sudo[@]}" apt-get update -q >&2
+    apt-get source --print-uris -q libsdl2 >/dev/null 2>&1 ||
+        { echo "cross_libraries: Debian's source packages cannot be found" >&2; exit 1; }
 fi
 
 packages=(libsdl2 freetype libsdl2-image libsdl2-ttf libsdl2-mixer)

@@ -97,7 +97,7 @@ if ! start_on_a_display; then
     start_on_a_display || fail "no window from the installed launcher"
 fi
 for name in n.dat h.dat k.dat; do
-    [ "$(stat -c %s "$XDG_DATA_HOME/mirutafu/$name")" = 48 ] || fail "the launcher did not make $name"
+    [ "$(stat -c %s "$XDG_DATA_HOME/mirutafu/$name")" = 48 ] || fail "the installed game did not make $name"
 done
 [ "$(readlink "$XDG_DATA_HOME/mirutafu/画像")" = /usr/share/mirutafu/画像 ] ||
     fail "the game directory does not reach the installed pictures"

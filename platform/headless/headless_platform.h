@@ -14,7 +14,7 @@ struct HeadlessSoundStart {
 };
 
 struct HeadlessRun {
-    uint64_t frames = 0;          // frames presented
+    uint64_t frames = 0;           // frames presented
     std::vector<int> randomDraws;  // every RandomUpTo result, in order
     std::vector<HeadlessSoundStart> soundStarts;
 };

@@ -53,7 +53,7 @@ int64_t HandOverTime(const FramePacing& pacing) {
 void CalibratePacing(FramePacing& pacing, const int64_t* presentReturnsNs, int count,
                      int64_t reportedRefreshNs) {
     pacing.wantsCalibration = false;
-    pacing.slowScore = 0;
+    pacing.slowTally = 0;
     pacing.vsync = false;
     pacing.refreshNs = 0;
     // The first presents may only fill the swap queue, and the first may
@@ -131,7 +131,7 @@ void NotePresent(FramePacing& pacing, int64_t issuedNs, int64_t returnedNs) {
     int64_t gap = returnedNs - pacing.vblankNs;
     if (LockedToRefresh(pacing) && waited && pacing.vblankNs != 0 && gap < 2 * period &&
         std::abs(gap - period) > period / 8) {
-        pacing.slowScore += 2;
+        pacing.slowTally += 2;
     }
     pacing.vblankNs = waited ? returnedNs : 0;
     // A slower display: the next hand-over a third of a refresh before the
@@ -142,10 +142,10 @@ void NotePresent(FramePacing& pacing, int64_t issuedNs, int64_t returnedNs) {
     // then: presents that keep waiting longer mean a slower display than the
     // one measured (the window moved). Measure it again.
     if (returnedNs - issuedNs > period + kMillisecond)
-        pacing.slowScore += 2;
+        pacing.slowTally += 2;
     else
-        pacing.slowScore = std::max(0, pacing.slowScore - 1);
-    if (pacing.slowScore >= 16)
+        pacing.slowTally = std::max(0, pacing.slowTally - 1);
+    if (pacing.slowTally >= 16)
         pacing.wantsCalibration = true;
 }
 

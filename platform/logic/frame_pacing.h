@@ -33,7 +33,7 @@ struct FramePacing {
     int64_t marginNs = 1000000;  // safety margin; grows after a late hand-over
 
     bool wantsCalibration = false;  // the display no longer behaves as measured
-    int slowScore = 0;  // rises by 2 for a present that waited over a refresh, falls by 1 otherwise
+    int slowTally = 0;  // rises by 2 for a present that waited over a refresh, falls by 1 otherwise
 
     // Counters, for the tests.
     int64_t dropped = 0;

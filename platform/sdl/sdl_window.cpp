@@ -63,7 +63,7 @@ WindowSettings LoadWindowSettings(const WindowSettings& defaults) {
     return settings;
 }
 
-// Written whole or not at all, like the score files, and only when the
+// Written whole or not at all, like every file of the game, and only when the
 // player changed something; a failure costs only the size next time, so it
 // is told and the game ends as it would.
 void SaveWindowSettings() {

@@ -1,5 +1,7 @@
 // Folders, and the making of missing files, on the POSIX-like systems (Linux
 // and the browser's file system).
+#include "platform/system/posix_files.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/system/posix_files.h"
 #include "platform/system/system_files.h"
 
 bool MakeDirectory(const char* name) {

@@ -23,8 +23,8 @@ bool ReadFileWhole(const char* name, size_t limit, std::string& bytes, std::stri
     size_t count;
     // One byte past the limit tells a file that is too large.
     while (bytes.size() <= limit &&
-           (count = std::fread(buffer, 1, std::min(sizeof buffer, limit + 1 - bytes.size()),
-                               file)) > 0)
+           (count =
+                std::fread(buffer, 1, std::min(sizeof buffer, limit + 1 - bytes.size()), file)) > 0)
         bytes.append(buffer, count);
     int error = std::ferror(file) ? errno : 0;
     std::fclose(file);

@@ -35,8 +35,8 @@ bool RemoveFile(const char* name);
 
 // The program's own directory for a user's data, as the caller describes it.
 struct GameDirectory {
-    const char* name;                  // its folder under the system's place for a user's data
-    const char* const* assetFolders;   // folders of pictures and sounds the program needs
+    const char* name;                 // its folder under the system's place for a user's data
+    const char* const* assetFolders;  // folders of pictures and sounds the program needs
     int assetFolderCount;
     const char* const* startingFiles;  // files that must be there; a missing one is made...
     int startingFileCount;

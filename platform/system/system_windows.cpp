@@ -277,7 +277,8 @@ bool PrepareGameDirectory(const GameDirectory& game) {
     }
     const wchar_t* appData = _wgetenv(L"APPDATA");
     if (appData == nullptr || appData[0] == L'\0') {
-        std::fprintf(stderr, "ミルタフ: APPDATA is not set, so there is no place for the scores\n");
+        std::fprintf(stderr,
+                     "ミルタフ: APPDATA is not set, so there is no place for the game's files\n");
         return false;
     }
     std::wstring directory = std::wstring(appData) + L"\\" + Wide(game.name);

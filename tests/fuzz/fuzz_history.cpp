@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system/system.h"
 #include "history/history.h"
 #include "history/stats.h"
+#include "platform/system/system_files.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <random>
 
 #include "platform/logic/mersenne_twister.h"
 #include "platform/platform_implementation.h"
@@ -348,4 +350,37 @@ bool NextTileToClick(const PresentedFrame& frame, MouseState& at) {
         at.y = call.y + half;
     }
     return best < 10;
+}
+
+std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, uint32_t seed,
+                                                      std::function<bool()> playing) {
+    struct Hand {
+        std::mt19937 random;
+        bool chosen = false;
+        int decidedFrame = -1;
+        MouseState decided;
+    };
+    auto hand = std::make_shared<Hand>();
+    hand->random.seed(seed);
+    return [=](int frame) {
+        Hand& h = *hand;
+        if (frame == h.decidedFrame)
+            return h.decided;  // asked twice a frame: decided once
+        h.decidedFrame = frame;
+        h.decided = MouseState{0, h.decided.x, h.decided.y};
+        if (frame % 3 != 0 || Recorded().frames.empty())
+            return h.decided;
+        const PresentedFrame& last = Recorded().frames.back();
+        if (!h.chosen && DrawsPicture(last, "ノーマルモード")) {
+            h.chosen = true;
+            h.decided = MouseState{1, buttonX, buttonY};
+        } else if (h.chosen && playing()) {
+            MouseState at{1, static_cast<int>(h.random() % 640),
+                          static_cast<int>(h.random() % 480)};
+            if (h.random() % 8 != 0)
+                NextTileToClick(last, at);
+            h.decided = at;
+        }
+        return h.decided;
+    };
 }

@@ -97,3 +97,9 @@ bool FrameIsBlank(int frame);
 bool DrawsPicture(const PresentedFrame& frame, const char* name);
 // The centre of the lowest-numbered tile on the field (hit tiles wait off it).
 bool NextTileToClick(const PresentedFrame& frame, MouseState& at);
+// A hand that chooses the mode whose button is at (buttonX, buttonY) on the
+// title, then, every third frame while `playing()` holds, clicks the next
+// tile it sees or, one time in eight, anywhere (a miss when it lands on
+// another tile); released between clicks. Its misses come from `seed`.
+std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, uint32_t seed,
+                                                      std::function<bool()> playing);

@@ -1,5 +1,5 @@
 // Reading the game's screens from a screenshot of the canvas, as the native
-// tests do (tests/screens.cpp): the same colours and places, for the same
+// tests do (tests/support/screens.cpp): the same colours and places, for the same
 // 640 x 480 field.
 import { PNG } from 'pngjs';
 
