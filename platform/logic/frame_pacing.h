@@ -16,7 +16,10 @@
 
 #include <cstdint>
 
-constexpr int64_t kStepNs = 16666667;  // 60 steps a second
+#include "platform/platform.h"
+
+// One step, rounded to the nearest nanosecond.
+constexpr int64_t kStepNs = (1000000000LL + kStepsPerSecond / 2) / kStepsPerSecond;
 constexpr int kCalibrationPresents = 10;
 
 struct FramePacing {

@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<unsigned char> again = EncodeReplay(replay);
     if (again.size() != size || !std::equal(again.begin(), again.end(), data))
         std::abort();
-    ReplayCursor cursor;
-    ReplayInput input;
+    InputCursor cursor;
+    FrameInput input;
     uint64_t frames = 0;
-    while (frames <= replay.frames && NextReplayFrame(replay, cursor, input))
+    while (frames <= replay.input.frames && NextFrameInput(replay.input, cursor, input))
         frames += 1;
-    if (frames != replay.frames)
+    if (frames != replay.input.frames)
         std::abort();
     return 0;
 }

@@ -64,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input{data, size};
     // The game: its mode and its score (hits and misses are counts of clicks).
     uint32_t choice = input.Number();
-    const int kModes[3] = {kNormalMode, kHardMode, kKusomuzuMode};
-    int mode = kModes[choice % 3];
+    const ModeInfo& info = kModes[choice % kModeCount];
+    int mode = info.mode;
     int hits = static_cast<int>((choice >> 2) % 2000);
     int misses = static_cast<int>((choice >> 13) % 2000);
     // The three files, each of 0 to 64 bytes.
-    for (const char* name : {"n.dat", "h.dat", "k.dat"}) {
+    for (const ModeInfo& each : kModes) {
         const uint8_t* bytes;
         size_t length = input.Take(input.Number() % 65, &bytes);
-        WriteWhole(name, bytes, length);
+        WriteWhole(each.scoreFile, bytes, length);
     }
 
     Script script;
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char expected[kScoreFileBytes];
     EncodeScoreTable(TableOfMode(game, mode), expected);
     unsigned char saved[kScoreFileBytes + 1];
-    std::FILE* file = std::fopen(ScoreFileOfMode(mode), "rb");
+    std::FILE* file = std::fopen(info.scoreFile, "rb");
     if (file == nullptr)
         std::abort();
     size_t count = std::fread(saved, 1, sizeof saved, file);

@@ -1,0 +1,70 @@
+// The program's command line: help and version on stdout with 0, anything it
+// does not know refused with the usage on stderr and 2; none of them opens a
+// window or writes a file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/real_window_fixture.h"
+
+namespace {
+
+struct CommandCase {
+    const char* name;
+    const char* arguments;
+    const char* stdoutStart;  // what stdout begins with ("" for nothing at all)
+    const char* stderrStart;
+    int exitCode;
+};
+
+void PrintTo(const CommandCase& command, std::ostream* out) {
+    *out << "mirutafu " << command.arguments;
+}
+
+// An empty folder to run in, and no display.
+class CommandLineTest : public ::testing::TestWithParam<CommandCase> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirutafu-command-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work_ = pattern;
+    }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + Quote(work_)).c_str()), 0); }
+    std::string work_;
+};
+
+TEST_P(CommandLineTest, AnswersOnTheRightStreamWithTheRightCode) {
+    const CommandCase& command = GetParam();
+    std::string run =
+        "cd " + Quote(work_) + " && env -u DISPLAY " + Quote(Program()) + " " + command.arguments;
+    std::string out = Output(run + " 2>/dev/null; echo \"exit $?\"");
+    std::string err = Output(run + " 2>&1 >/dev/null");
+    EXPECT_EQ(out.rfind(command.stdoutStart, 0), 0u) << out;
+    EXPECT_NE(out.find("exit " + std::to_string(command.exitCode) + "\n"), std::string::npos)
+        << out;
+    if (command.stdoutStart[0] == '\0') {
+        EXPECT_EQ(out, "exit " + std::to_string(command.exitCode) + "\n");
+    }
+    EXPECT_EQ(err.rfind(command.stderrStart, 0), 0u) << err;
+    if (command.stderrStart[0] == '\0') {
+        EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(Output("ls -A " + Quote(work_)), "") << "nothing made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(
+        CommandCase{"help", "--help", "usage: mirutafu [--stats", "", 0},
+        CommandCase{"short_help", "-h", "usage: mirutafu [--stats", "", 0},
+        CommandCase{"version", "--version", "mirutafu 1.", "", 0},
+        CommandCase{"unknown", "--fly", "", "usage: mirutafu [--stats", 2},
+        CommandCase{"help_with_more", "--help --version", "", "usage: mirutafu [--stats", 2},
+        CommandCase{"verify_without_file", "--verify", "", "usage: mirutafu [--stats", 2},
+        CommandCase{"verify_missing", "--verify nothing.replay", "",
+                    "ミルタフ: cannot replay nothing.replay: No such file or directory", 1},
+        CommandCase{"verify_no_best_yet", "--verify best-hard", "",
+                    "ミルタフ: cannot replay best-hard: no such replay in replays/", 1}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+}  // namespace
