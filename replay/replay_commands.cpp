@@ -38,6 +38,9 @@ int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reache
     if (FeedInput(&replay.input, unseenFrames) != 0)
         return 1;
     int code = GameMain(&replay, &reached);
+    // Ended even where the game leaves it to the process's end, so that the
+    // next replay (a benchmark's, a server's) starts afresh.
+    EndPlatform();
     FeedInput(nullptr, 0);
     return code;
 }

@@ -3,13 +3,50 @@
 #include "platform/system/posix_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/system/system_files.h"
+
+bool ReadFileInPieces(const char* name, const std::function<bool(const char*, size_t)>& take,
+                      std::string& reason, bool* missing) {
+    if (missing != nullptr)
+        *missing = false;
+    // Non-blocking: opening a FIFO must not wait for a writer.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (missing != nullptr)
+            *missing = errno == ENOENT;
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        close(fd);
+        return false;
+    }
+    char piece[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t count = read(fd, piece, sizeof piece);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            reason = std::strerror(errno);
+            ok = false;
+        }
+        if (count <= 0 || !take(piece, static_cast<size_t>(count)))
+            break;
+    }
+    close(fd);
+    return ok;
+}
 
 bool MakeDirectory(const char* name) {
     struct stat info {};

@@ -1,40 +1,24 @@
-// Reading a whole file: the C library's streams serve every system (on
-// Windows the manifest makes their names UTF-8).
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+// A whole file, from its pieces: the same on every system.
 #include "platform/system/system_files.h"
 
 bool ReadFileWhole(const char* name, size_t limit, std::string& bytes, std::string& reason,
                    bool* missing) {
     bytes.clear();
-    if (missing != nullptr)
-        *missing = false;
-    std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr) {
-        if (missing != nullptr)
-            *missing = errno == ENOENT;
-        reason = std::strerror(errno);
-        return false;
-    }
-    char buffer[65536];
-    size_t count;
-    // One byte past the limit tells a file that is too large.
-    while (bytes.size() <= limit &&
-           (count =
-                std::fread(buffer, 1, std::min(sizeof buffer, limit + 1 - bytes.size()), file)) > 0)
-        bytes.append(buffer, count);
-    int error = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (error != 0) {
-        reason = std::strerror(error);
-        return false;
-    }
-    if (bytes.size() > limit) {
+    bool tooLarge = false;
+    bool read = ReadFileInPieces(
+        name,
+        [&](const char* piece, size_t count) {
+            if (count > limit - bytes.size()) {
+                tooLarge = true;
+                return false;
+            }
+            bytes.append(piece, count);
+            return true;
+        },
+        reason, missing);
+    if (read && tooLarge) {
         reason = "larger than " + std::to_string(limit) + " bytes";
         return false;
     }
-    return true;
+    return read;
 }

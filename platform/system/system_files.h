@@ -5,8 +5,17 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Reads the file `name` piece by piece into `take`, which may stop the
+// reading by returning false. Only a regular file is read: a FIFO, a device
+// or a folder is refused at once, never waited on. False with `reason` when
+// it cannot be opened or read; `missing` (if given) tells a file that does
+// not exist.
+bool ReadFileInPieces(const char* name, const std::function<bool(const char*, size_t)>& take,
+                      std::string& reason, bool* missing = nullptr);
 
 // Reads the whole file `name`, up to `limit` bytes. False with `reason` when
 // it cannot be opened or read, or holds more than `limit` bytes; `missing`

@@ -77,9 +77,12 @@ bool WriteTemporaryFile(const char* name, const unsigned char* bytes, size_t cou
     return written;
 }
 
-// Makes the rename itself durable.
-void SyncWorkingDirectory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Makes a rename or a new name durable: the folder that holds `name`.
+void SyncFolderOf(const char* name) {
+    std::string path = name;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     fsync(fd);
@@ -98,7 +101,7 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
     }
     // Best effort: some file systems cannot sync a directory, and the new
     // file is already in place.
-    SyncWorkingDirectory();
+    SyncFolderOf(name);
     return true;
 }
 
@@ -128,7 +131,7 @@ bool AppendLineWhole(const char* name, const std::string& header, const std::str
     if (!ok)
         reason = std::strerror(error);
     else if (info.st_size == 0)
-        SyncWorkingDirectory();  // a new file: its name on the disk too
+        SyncFolderOf(name);  // a new file: its name on the disk too
     return ok;
 }
 

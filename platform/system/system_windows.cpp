@@ -178,6 +178,41 @@ void SleepUntilNs(int64_t deadlineNs) {
         WaitForSingleObject(timer, INFINITE);
 }
 
+bool ReadFileInPieces(const char* name, const std::function<bool(const char*, size_t)>& take,
+                      std::string& reason, bool* missing) {
+    if (missing != nullptr)
+        *missing = false;
+    HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (missing != nullptr)
+            *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        reason = ErrorText(error);
+        return false;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        reason = "not a regular file";
+        return false;
+    }
+    char piece[65536];
+    bool ok = true;
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file, piece, sizeof piece, &count, nullptr)) {
+            reason = ErrorText(GetLastError());
+            ok = false;
+            break;
+        }
+        if (count == 0 || !take(piece, count))
+            break;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
 bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
                       size_t count, std::string& reason) {
     std::wstring temporary = Wide(temporaryName);
