@@ -8,12 +8,7 @@
 #include "scores/score_table.h"
 
 struct Replay;
-
-// What a replay played back reached: the score of its last game saved.
-struct ReplayReached {
-    bool scored = false;
-    int score = 0;
-};
+struct ReplayReached;
 
 enum Scene {
     NormalStart = 0,
@@ -95,3 +90,11 @@ struct Game {
 
 // Exit code of a run that ends because a score file cannot be read or saved.
 constexpr int kScoreFileExitCode = 1;
+
+// What a replay played back reached: the score of its last game saved, and
+// the game as it stood then, before the score entered its table.
+struct ReplayReached {
+    bool scored = false;
+    int score = 0;
+    Game atScore{};
+};

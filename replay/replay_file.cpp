@@ -149,6 +149,11 @@ bool DecodeReplay(const unsigned char* bytes, size_t count, Replay& replay, std:
             in.bad = true;
         decoded.input.frames += run.frames;
         decoded.input.runs.push_back(run);
+        if (decoded.input.frames > kReplayFramesMax) {
+            reason = "it claims more than " + std::to_string(kReplayFramesMax) +
+                     " frames (six hours), more than any run is kept for";
+            return false;
+        }
     }
     if (in.bad || in.at != in.end) {
         reason = "malformed";

@@ -10,8 +10,12 @@
 
 #include "app/modes.h"
 #include "platform/logic/input_record.h"
+#include "platform/platform.h"
 
 constexpr size_t kReplayScoreFileMax = 4096;  // more than a score file ever holds
+// A game is 1801 frames of play with its countdown and banner; a run may
+// idle on the title for long, but a replay of more than six hours is refused.
+constexpr uint64_t kReplayFramesMax = 6ull * 60 * 60 * kStepsPerSecond;
 
 struct Replay {
     InputRecord input;
@@ -24,5 +28,6 @@ struct Replay {
 // The file: a magic text, a version, the body and a checksum of it all.
 std::vector<unsigned char> EncodeReplay(const Replay& replay);
 // False, with the reason in words, for a file that is not one of ours, from
-// a newer version, cut short, damaged or malformed.
+// a newer version, cut short, damaged, malformed or longer than
+// kReplayFramesMax.
 bool DecodeReplay(const unsigned char* bytes, size_t count, Replay& replay, std::string& reason);

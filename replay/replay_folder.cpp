@@ -64,6 +64,11 @@ std::string KeepReplayOfGame(const Game& game, const LocalDate& date) {
     const ModeInfo* mode = FindMode(game.mode);
     if (input == nullptr || mode == nullptr)
         return "";
+    if (input->frames > kReplayFramesMax) {
+        std::fprintf(stderr,
+                     "ミルタフ: the game's replay was not kept: the run has lasted over six hours\n");
+        return "";
+    }
     Replay replay;
     replay.input = *input;
     for (int i = 0; i < kModeCount; ++i) {
@@ -84,9 +89,30 @@ std::string KeepReplayOfGame(const Game& game, const LocalDate& date) {
                      reason.c_str());
         return "";
     }
-    for (const std::string& old : ReplaysToPrune(ListDirectory(kReplayFolder), kReplaysKept))
-        RemoveFile((std::string(kReplayFolder) + "/" + old).c_str());
+    PruneReplays();
     return file;
+}
+
+void ForgetKeptReplay(const std::string& name) {
+    if (!name.empty())
+        RemoveFile((std::string(kReplayFolder) + "/" + name).c_str());
+}
+
+int PruneReplays() {
+    std::vector<std::string> names = ListDirectory(kReplayFolder);
+    std::vector<std::string> doomed;
+    // Left by a crash in the middle of a save.
+    for (const std::string& name : names) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+            doomed.push_back(name);
+    }
+    std::vector<std::string> pruned = ReplaysToPrune(names, kReplaysKept);
+    doomed.insert(doomed.end(), pruned.rbegin(), pruned.rend());  // the oldest first
+    if (doomed.size() > kPrunedAtOnce)
+        doomed.resize(kPrunedAtOnce);
+    for (const std::string& name : doomed)
+        RemoveFile((std::string(kReplayFolder) + "/" + name).c_str());
+    return static_cast<int>(doomed.size());
 }
 
 std::string ResolveReplay(const std::string& which) {

@@ -12,6 +12,10 @@
 
 constexpr const char* kReplayFolder = "replays";
 constexpr size_t kReplaysKept = 50;  // besides each mode's best
+// Removed at one save at the most, so that a folder of thousands of files
+// (put there, or left by an older version) never costs a visible frame: it
+// shrinks a little at every save.
+constexpr size_t kPrunedAtOnce = 8;
 
 std::string ReplayFileName(const int date[6], const char* mode, int score);
 // False for any name that is not a replay file's.
@@ -25,6 +29,13 @@ std::vector<std::string> ReplaysToPrune(const std::vector<std::string>& names, s
 // replay file and returns its name, or "" when none was kept (it says why on
 // stderr; never a reason to stop).
 std::string KeepReplayOfGame(const Game& game, const LocalDate& date);
+// Removes what the folder keeps no longer, at most kPrunedAtOnce files, the
+// oldest first: temporary files a crash left, then replays beyond the kept
+// ones. Returns how many were removed.
+int PruneReplays();
+// Removes a replay just kept (named as KeepReplayOfGame returned it; "" is
+// nothing), for a game whose score could not be saved.
+void ForgetKeptReplay(const std::string& name);
 
 // The file for "best-normal" (that mode's highest score, the earliest of
 // equals; also best-hard and best-kusomuzu), "last" (the newest), or `which`

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "app/scenes.h"
 #include "history/history.h"
 #include "history/progress.h"
@@ -24,20 +26,22 @@ void StepFinish(Game& game) {
     GetLocalDate(&date);
     if (game.scene != Results)
         return;
-    int rank = InsertScore(TableOfMode(game, game.mode), game.hits - game.misses, date.year,
-                           date.month, date.day);
+    int score = game.hits - game.misses;
+    if (game.reached != nullptr)
+        *game.reached = ReplayReached{true, score, game};
+    int rank = InsertScore(TableOfMode(game, game.mode), score, date.year, date.month, date.day);
     if (rank != 0)
         game.newRank = rank;
+    if (game.playBack != nullptr)
+        return;  // a replay keeps nothing
+    // The replay first: it is the journal from which a game interrupted by a
+    // crash is completed at the next start (replay/replay_recovery.h).
+    std::string replay = KeepReplayOfGame(game, date);
     if (!SaveScoreTable(game, game.mode)) {
+        ForgetKeptReplay(replay);  // the game is in none of the records
         game.fatalExitCode = kScoreFileExitCode;
         return;
     }
-    if (game.playBack != nullptr) {
-        // A replay keeps nothing: it only notes what its game came to.
-        if (game.reached != nullptr)
-            *game.reached = ReplayReached{true, game.hits - game.misses};
-        return;
-    }
-    AppendGameToHistory(game, date, KeepReplayOfGame(game, date));
+    AppendGameToHistory(game, date, replay);
     ShowProgressIfBesideTheGame();
 }

@@ -90,6 +90,23 @@ TEST(ReplayFile, TheReasonSaysWhatIsWrong) {
     std::vector<unsigned char> flipped = bytes;
     flipped[40] ^= 1;
     const std::string png = "\x89PNG\r\n\x1a\n and more bytes of a picture";
+    // 244 bytes with a true checksum that claim 4,294,967,295 frames: refused
+    // before anything is run; one frame past six hours too, six hours not.
+    Replay endless = Sample();
+    endless.input.runs = {InputRun{UINT32_MAX, FrameInput{}}};
+    Replay justOver = Sample();
+    justOver.input.runs = {InputRun{static_cast<uint32_t>(kReplayFramesMax), FrameInput{}},
+                           InputRun{1, FrameInput{1, 0, 0}}};
+    Replay sixHours = Sample();
+    sixHours.input.runs = {InputRun{static_cast<uint32_t>(kReplayFramesMax), FrameInput{}}};
+    std::vector<unsigned char> bytesOfSixHours = EncodeReplay(sixHours);
+    Replay read;
+    std::string reason;
+    EXPECT_TRUE(DecodeReplay(bytesOfSixHours.data(), bytesOfSixHours.size(), read, reason))
+        << reason;
+    EXPECT_EQ(read.input.frames, kReplayFramesMax);
+    const char* tooLong =
+        "it claims more than 1296000 frames (six hours), more than any run is kept for";
     const Case kCases[] = {
         {"empty", {}, "not a replay file of this game"},
         {"a picture", std::vector<unsigned char>(png.begin(), png.end()),
@@ -98,6 +115,8 @@ TEST(ReplayFile, TheReasonSaysWhatIsWrong) {
         {"a newer version", newer, "a replay of version 2, this game reads version 1"},
         {"bytes after the end", longer, "damaged (bytes after its end)"},
         {"a changed byte", flipped, "damaged (its checksum does not match)"},
+        {"four billion frames", EncodeReplay(endless), tooLong},
+        {"a frame over six hours", EncodeReplay(justOver), tooLong},
     };
     for (const Case& c : kCases) {
         Replay read;
