@@ -8,6 +8,7 @@
 #include "platform/platform_implementation.h"
 #include "platform/system/system_desktop.h"
 #include "replay/replay_commands.h"
+#include "replay/replay_recovery.h"
 
 namespace {
 
@@ -16,15 +17,19 @@ const char kUsage[] =
     "                 --version]\n"
     "       REPLAY: a file, or best-normal, best-hard, best-kusomuzu, last\n";
 
-// One copy per user; in the game directory, with its score files made where missing.
+// One copy per user; in the game directory, with its score files made where
+// missing and a game a crash cut short completed (on the headless platform:
+// nothing is shown of it).
 int PlayGame() {
-    UsePlatform(kSdlPlatform);
     if (!TakeInstanceLock())
         return -1;
     if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing))) {
         ReleaseInstanceLock();
         return -1;
     }
+    UsePlatform(kHeadlessPlatform);
+    CompleteInterruptedGame();
+    UsePlatform(kSdlPlatform);
     int code = GameMain();
     ReleaseInstanceLock();
     return code;

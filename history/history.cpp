@@ -109,28 +109,65 @@ std::string FormatHistoryLine(const HistoryEntry& entry) {
            Optional(entry.meanHitMs) + "," + entry.replay + "\n";
 }
 
-std::vector<HistoryEntry> ParseHistory(const std::string& text) {
-    std::vector<HistoryEntry> entries;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            break;  // no newline: torn by a crash, or nothing left
-        std::string line = text.substr(start, end - start);
+void TakeHistoryBytes(HistoryLines& lines, const char* bytes, size_t count,
+                      const std::function<void(const HistoryEntry&)>& each) {
+    std::string& line = lines.line;
+    for (size_t i = 0; i < count; ++i) {
+        char c = bytes[i];
+        if (c != '\n') {
+            // A line longer than any of ours is garbled: skipped, not kept.
+            if (line.size() < kLongestHistoryLine)
+                line += c;
+            else
+                lines.overlong = true;
+            continue;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         HistoryEntry entry;
-        if (ParseHistoryLine(line, entry))
-            entries.push_back(entry);
-        start = end + 1;
+        if (!lines.overlong && ParseHistoryLine(line, entry))
+            each(entry);
+        line.clear();
+        lines.overlong = false;
     }
+}
+
+std::vector<HistoryEntry> ParseHistory(const std::string& text) {
+    std::vector<HistoryEntry> entries;
+    HistoryLines lines;
+    // A last line without its newline was torn by a crash: never parsed.
+    TakeHistoryBytes(lines, text.data(), text.size(),
+                     [&](const HistoryEntry& e) { entries.push_back(e); });
     return entries;
 }
 
+bool ReadHistory(const std::function<void(const HistoryEntry&)>& each, std::string& reason) {
+    HistoryLines lines;
+    bool missing = false;
+    bool read = ReadFileInPieces(
+        kHistoryFile,
+        [&](const char* bytes, size_t count) {
+            TakeHistoryBytes(lines, bytes, count, each);
+            return true;
+        },
+        reason, &missing);
+    return read || missing;  // none is an empty history
+}
+
 void AppendGameToHistory(const Game& game, const LocalDate& date, const std::string& replay) {
+    AppendToHistory(EntryOfGame(game, date, replay));
+}
+
+void AppendToHistory(const HistoryEntry& entry) {
     std::string reason;
-    if (!AppendLineWhole(kHistoryFile, kHistoryHeader,
-                         FormatHistoryLine(EntryOfGame(game, date, replay)), reason)) {
+    bool written = false;
+    if (AppendLineWhole(kHistoryFile, kHistoryHeader, FormatHistoryLine(entry), reason, &written))
+        return;
+    if (written) {
+        std::fprintf(stderr,
+                     "ミルタフ: the game was added to %s, but may not be on the disk yet: %s\n",
+                     kHistoryFile, reason.c_str());
+    } else {
         std::fprintf(stderr, "ミルタフ: the game was not added to the history: %s: %s\n",
                      kHistoryFile, reason.c_str());
     }

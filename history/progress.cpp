@@ -11,29 +11,23 @@
 
 namespace {
 
-constexpr size_t kLargestHistory = 256u << 20;
-
-// The game directory's history.csv; none is an empty history.
-bool ReadHistoryFile(std::string& text, std::string& reason) {
-    bool missing = false;
-    if (ReadFileWhole(kHistoryFile, kLargestHistory, text, reason, &missing))
-        return true;
-    text.clear();
-    return missing;
+// The game directory's history, entry by entry: memory for the entries, not
+// for the file.
+bool LoadHistory(std::vector<HistoryEntry>& history, std::string& reason) {
+    return ReadHistory([&](const HistoryEntry& entry) { history.push_back(entry); }, reason);
 }
 
 }  // namespace
 
 int RunStatsCommand(const char* htmlPath) {
-    std::string text, reason;
-    if (!ReadHistoryFile(text, reason)) {
+    std::vector<HistoryEntry> history;
+    std::string reason;
+    if (!LoadHistory(history, reason)) {
         std::fprintf(stderr, "ミルタフ: cannot read %s: %s\n", kHistoryFile, reason.c_str());
         return 1;
     }
-    std::vector<HistoryEntry> history = ParseHistory(text);
     if (htmlPath != nullptr) {
         std::string page = FormatStatsPage(history);
-        std::string reason;
         std::string temporary = std::string(htmlPath) + ".tmp";
         if (!ReplaceFileWhole(htmlPath, temporary.c_str(),
                               reinterpret_cast<const unsigned char*>(page.data()), page.size(),
@@ -50,7 +44,8 @@ int RunStatsCommand(const char* htmlPath) {
 void ShowProgressIfBesideTheGame() {
     if (!ShowsPageBesideTheGame())
         return;
-    std::string text, reason;
-    if (ReadHistoryFile(text, reason))
-        ShowPageBesideTheGame(FormatStatsPage(ParseHistory(text)));
+    std::vector<HistoryEntry> history;
+    std::string reason;
+    if (LoadHistory(history, reason))
+        ShowPageBesideTheGame(FormatStatsPage(history));
 }

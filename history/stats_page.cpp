@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 200;  // a chart's drawing area
 constexpr int kLeft = 48, kBottom = 28, kTop = 12, kRight = 12;
+// Beyond this many games a chart shows means of runs of games, so the page
+// stays small and quick to open however long the history.
+constexpr size_t kMostPoints = 300;
 
 struct Point {
     int game;  // 1 for the mode's first game
@@ -19,9 +24,40 @@ std::string Number(double value) {
     return text;
 }
 
-// A line with a dot per game, value axis from the lowest to the highest.
-std::string Chart(const std::vector<Point>& points, const char* title, const char* unit,
+// At most kMostPoints points: runs of consecutive games by their mean (at
+// the run's last game), each told in its dot's title.
+struct Shown {
+    Point point;
+    std::string label;
+};
+std::vector<Shown> Summarise(const std::vector<Point>& points, const char* unit) {
+    std::vector<Shown> shown;
+    size_t per = (points.size() + kMostPoints - 1) / kMostPoints;
+    for (size_t from = 0; from < points.size(); from += per) {
+        size_t to = std::min(points.size(), from + per);
+        double sum = 0;
+        for (size_t i = from; i < to; ++i)
+            sum += points[i].value;
+        double mean = sum / static_cast<double>(to - from);
+        Point last{points[to - 1].game, static_cast<int>(mean + (mean < 0 ? -0.5 : 0.5))};
+        std::string label = to - from == 1 ? "game " + std::to_string(last.game) + ": " +
+                                                 std::to_string(last.value) + " " + unit
+                                           : "games " + std::to_string(points[from].game) + "–" +
+                                                 std::to_string(last.game) + ": mean " +
+                                                 Number(mean) + " " + unit;
+        shown.push_back(Shown{last, label});
+    }
+    return shown;
+}
+
+// A line with a dot per game (or per run of games), value axis from the
+// lowest to the highest.
+std::string Chart(const std::vector<Point>& all, const char* title, const char* unit,
                   const char* colour) {
+    std::vector<Shown> shown = Summarise(all, unit);
+    std::vector<Point> points;
+    for (const Shown& s : shown)
+        points.push_back(s.point);
     int games = points.back().game;
     auto [low, high] = std::minmax_element(points.begin(), points.end(),
                                            [](Point a, Point b) { return a.value < b.value; });
@@ -33,9 +69,13 @@ std::string Chart(const std::vector<Point>& points, const char* title, const cha
     auto y = [&](int value) {
         return kTop + (top - value) * double(kHeight - kTop - kBottom) / (top - bottom);
     };
-    std::string svg = "<figure><figcaption>" + std::string(title) + " (" + unit + ")" +
-                      "</figcaption><svg viewBox=\"0 0 " + std::to_string(kWidth) + " " +
-                      std::to_string(kHeight) + "\" role=\"img\" aria-label=\"" + title + "\">";
+    std::string caption = std::string(title) + " (" + unit + ")";
+    if (shown.size() < all.size())
+        caption += ", each point the mean of " +
+                   std::to_string((all.size() + kMostPoints - 1) / kMostPoints) + " games";
+    std::string svg = "<figure><figcaption>" + caption + "</figcaption><svg viewBox=\"0 0 " +
+                      std::to_string(kWidth) + " " + std::to_string(kHeight) +
+                      "\" role=\"img\" aria-label=\"" + title + "\">";
     // Axes, with the top and bottom values and the number of games.
     svg += "<path class=\"axis\" d=\"M" + Number(kLeft) + " " + Number(kTop) + "V" +
            Number(kHeight - kBottom) + "H" + Number(kWidth - kRight) + "\"/>";
@@ -48,11 +88,11 @@ std::string Chart(const std::vector<Point>& points, const char* title, const cha
            "</text>";
     std::string line;
     std::string dots;
-    for (const Point& p : points) {
+    for (const Shown& s : shown) {
+        const Point& p = s.point;
         line += (line.empty() ? "M" : "L") + Number(x(p.game)) + " " + Number(y(p.value));
         dots += "<circle cx=\"" + Number(x(p.game)) + "\" cy=\"" + Number(y(p.value)) +
-                "\" r=\"3\"><title>game " + std::to_string(p.game) + ": " +
-                std::to_string(p.value) + " " + unit + "</title></circle>";
+                "\" r=\"3\"><title>" + s.label + "</title></circle>";
     }
     svg += "<g style=\"stroke:" + std::string(colour) + ";fill:" + colour +
            "\"><path class=\"line\" d=\"" + line + "\"/>" + dots + "</g></svg></figure>\n";

@@ -26,6 +26,14 @@ bool ParseReplayFileName(const std::string& name, std::string& mode, int& score)
     return true;
 }
 
+bool ParseReplayFileDate(const std::string& name, int date[6]) {
+    std::string mode;
+    int score = 0;
+    return ParseReplayFileName(name, mode, score) &&
+           std::sscanf(name.c_str(), "%4d%2d%2d-%2d%2d%2d", &date[0], &date[1], &date[2], &date[3],
+                       &date[4], &date[5]) == 6;
+}
+
 std::vector<std::string> ReplaysToPrune(const std::vector<std::string>& names, size_t keepOthers) {
     struct Kept {
         std::string name;
@@ -65,8 +73,9 @@ std::string KeepReplayOfGame(const Game& game, const LocalDate& date) {
     if (input == nullptr || mode == nullptr)
         return "";
     if (input->frames > kReplayFramesMax) {
-        std::fprintf(stderr,
-                     "ミルタフ: the game's replay was not kept: the run has lasted over six hours\n");
+        std::fprintf(
+            stderr,
+            "ミルタフ: the game's replay was not kept: the run has lasted over six hours\n");
         return "";
     }
     Replay replay;
@@ -94,8 +103,10 @@ std::string KeepReplayOfGame(const Game& game, const LocalDate& date) {
 }
 
 void ForgetKeptReplay(const std::string& name) {
-    if (!name.empty())
-        RemoveFile((std::string(kReplayFolder) + "/" + name).c_str());
+    if (name.empty())
+        return;
+    RemoveFile((std::string(kReplayFolder) + "/" + name).c_str());
+    RemoveEmptyDirectory(kReplayFolder);  // made for it alone: gone with it
 }
 
 int PruneReplays() {

@@ -20,6 +20,8 @@ constexpr size_t kPrunedAtOnce = 8;
 std::string ReplayFileName(const int date[6], const char* mode, int score);
 // False for any name that is not a replay file's.
 bool ParseReplayFileName(const std::string& name, std::string& mode, int& score);
+// The date and time in a replay file's name: when its game was saved.
+bool ParseReplayFileDate(const std::string& name, int date[6]);
 // Of the replay files in a folder, those to delete: the best of each mode
 // (the earliest among equals) stays for good, and the newest `keepOthers`
 // of the rest; names not of replays are left alone.

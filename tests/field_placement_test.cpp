@@ -145,4 +145,27 @@ TEST(WindowSettings, AnythingGarbledIsRejectedWhole) {
     EXPECT_TRUE(ParseWindowSettings(good, settings));
 }
 
+TEST(WindowSettings, ARememberedSizeIsFittedToTheDesktop) {
+    struct Case {
+        WindowSettings remembered;
+        int usableWidth, usableHeight;
+        int width, height;
+    };
+    const Case kCases[] = {
+        {{16384, 16384, false}, 1920, 1050, 1920, 1050},  // a hostile file: the usable area
+        {{1280, 960, false}, 1920, 1050, 1280, 960},      // fits: kept
+        {{1280, 960, true}, 1024, 738, 1024, 738},        // full screen keeps a fitting window
+        {{2000, 500, false}, 1920, 1050, 1920, 500},      // each side on its own
+        {{1280, 960, false}, 0, 0, 1280, 960},            // no desktop known: kept
+        {{1280, 960, false}, 200, 100, 320, 240},         // a tiny desktop: never under playable
+    };
+    for (const Case& c : kCases) {
+        WindowSettings settings = c.remembered;
+        FitWindowSettings(settings, c.usableWidth, c.usableHeight);
+        EXPECT_EQ(settings.width, c.width) << c.remembered.width << " in " << c.usableWidth;
+        EXPECT_EQ(settings.height, c.height) << c.remembered.height << " in " << c.usableHeight;
+        EXPECT_EQ(settings.fullscreen, c.remembered.fullscreen);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/logic/window_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,4 +36,13 @@ std::string FormatWindowSettings(const WindowSettings& settings) {
     std::snprintf(text, sizeof text, "window %d %d\nfullscreen %d\n", settings.width,
                   settings.height, settings.fullscreen ? 1 : 0);
     return text;
+}
+
+void FitWindowSettings(WindowSettings& settings, int usableWidth, int usableHeight) {
+    if (usableWidth > 0)
+        settings.width = std::min(settings.width, std::max(usableWidth, kSmallestWindowWidth));
+    if (usableHeight > 0)
+        settings.height = std::min(settings.height, std::max(usableHeight, kSmallestWindowHeight));
+    settings.width = std::max(settings.width, kSmallestWindowWidth);
+    settings.height = std::max(settings.height, kSmallestWindowHeight);
 }

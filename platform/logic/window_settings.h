@@ -19,3 +19,6 @@ struct WindowSettings {
 // caller then uses its defaults.
 bool ParseWindowSettings(const std::string& text, WindowSettings& settings);
 std::string FormatWindowSettings(const WindowSettings& settings);
+// A remembered size that fits the desktop's usable area (`usableWidth` by
+// `usableHeight`; 0 when unknown), and is never under the smallest window.
+void FitWindowSettings(WindowSettings& settings, int usableWidth, int usableHeight);

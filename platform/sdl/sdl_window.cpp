@@ -237,6 +237,12 @@ int InitPlatform() {
     defaults.height = static_cast<int>(kFieldHeight * scale + 0.5);
     gSdl.playerSized = PlayerSizesTheWindow();
     gSdl.settings = gSdl.playerSized ? LoadWindowSettings(defaults) : defaults;
+    // A size remembered from a larger desktop, or written by hand, is cut to
+    // this one's usable area (the settings file keeps it until the player
+    // changes something).
+    SDL_Rect usable{};
+    if (gSdl.playerSized && SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        FitWindowSettings(gSdl.settings, usable.w, usable.h);
     gSdl.settingsAtStart = FormatWindowSettings(gSdl.settings);
     Uint32 flags = 0;
     if (gSdl.playerSized)

@@ -50,8 +50,18 @@ bool ReadFileInPieces(const char* name, const std::function<bool(const char*, si
 
 bool MakeDirectory(const char* name) {
     struct stat info {};
-    if (mkdir(name, 0755) == 0)
+    if (mkdir(name, 0755) == 0) {
+        // Its name on the disk too, so that what is put in it can be found.
+        std::string path = name;
+        size_t slash = path.rfind('/');
+        int parent = open(slash == std::string::npos ? "." : path.substr(0, slash).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent >= 0) {
+            fsync(parent);
+            close(parent);
+        }
         return true;
+    }
     return errno == EEXIST && stat(name, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -71,6 +81,10 @@ std::vector<std::string> ListDirectory(const char* name) {
 
 bool RemoveFile(const char* name) {
     return unlink(name) == 0;
+}
+
+bool RemoveEmptyDirectory(const char* name) {
+    return rmdir(name) == 0;
 }
 
 bool MakeMissingStartingFiles(const GameDirectory& directory, bool& made) {

@@ -142,7 +142,9 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
 }
 
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
-                     std::string& reason) {
+                     std::string& reason, bool* written) {
+    if (written != nullptr)
+        *written = false;
     std::string text;
     if (FILE* existing = std::fopen(name, "rb")) {
         if (std::fseek(existing, -1, SEEK_END) == 0) {
@@ -164,6 +166,8 @@ bool AppendLineWhole(const char* name, const std::string& header, const std::str
         reason = std::strerror(errno);
         return false;
     }
+    if (written != nullptr)
+        *written = true;
     // On disk (IndexedDB) before the game goes on.
     reason = TakeReason(SyncGameDirectory());
     return reason.empty();

@@ -32,15 +32,18 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
 // Appends `line` (ending in a newline) to the file `name`, made with `header`
 // first if it is new or empty, and flushed to the disk before it returns. A
 // line torn by an earlier crash is closed with a newline first, so the new
-// line starts on a line of its own. On failure `reason` says why.
+// line starts on a line of its own. On failure `reason` says why, and
+// `written` (if given) whether the line is in the file all the same (only
+// its flush to the disk failed).
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
-                     std::string& reason);
+                     std::string& reason, bool* written = nullptr);
 
 // A folder made if missing (true if it is there), the names in a folder
-// (none if it cannot be read), a file removed.
+// (none if it cannot be read), a file removed, a folder removed if empty.
 bool MakeDirectory(const char* name);
 std::vector<std::string> ListDirectory(const char* name);
 bool RemoveFile(const char* name);
+bool RemoveEmptyDirectory(const char* name);
 
 // The program's own directory for a user's data, as the caller describes it.
 struct GameDirectory {

@@ -106,8 +106,11 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
 }
 
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
-                     std::string& reason) {
-    int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+                     std::string& reason, bool* written) {
+    if (written != nullptr)
+        *written = false;
+    // Non-blocking: a FIFO in its place must not hold the game up.
+    int fd = open(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
@@ -115,14 +118,20 @@ bool AppendLineWhole(const char* name, const std::string& header, const std::str
     std::string text;
     struct stat info {};
     char last = '\n';
-    bool ok = fstat(fd, &info) == 0;
-    if (ok && info.st_size == 0)
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+        close(fd);
+        return false;
+    }
+    if (info.st_size == 0)
         text = header;
-    else if (ok && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+    else if (pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
         text = "\n";  // closes a line torn by a crash
     text += line;
-    ok = ok && WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size()) &&
-         fsync(fd) == 0;
+    bool ok = WriteAll(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (ok && written != nullptr)
+        *written = true;
+    ok = ok && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

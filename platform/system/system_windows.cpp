@@ -243,7 +243,9 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
 }
 
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
-                     std::string& reason) {
+                     std::string& reason, bool* written) {
+    if (written != nullptr)
+        *written = false;
     HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -266,9 +268,12 @@ bool AppendLineWhole(const char* name, const std::string& header, const std::str
             text = "\n";
     }
     text += line;
-    DWORD written = 0;
-    ok = ok && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size() && FlushFileBuffers(file);
+    DWORD count = 0;
+    ok = ok && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &count, nullptr) &&
+         count == text.size();
+    if (ok && written != nullptr)
+        *written = true;
+    ok = ok && FlushFileBuffers(file);
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!ok)
@@ -368,6 +373,10 @@ std::vector<std::string> ListDirectory(const char* name) {
 
 bool RemoveFile(const char* name) {
     return DeleteFileW(Wide(name).c_str()) != 0;
+}
+
+bool RemoveEmptyDirectory(const char* name) {
+    return RemoveDirectoryW(Wide(name).c_str()) != 0;
 }
 
 std::string FindJapaneseFont() {
