@@ -4,6 +4,7 @@
 #include <string>
 
 #include "history/history.h"
+#include "history/progress_data.h"
 #include "history/stats.h"
 #include "history/stats_page.h"
 #include "platform/system/system_desktop.h"
@@ -11,18 +12,18 @@
 
 namespace {
 
-// The game directory's history, entry by entry: memory for the entries, not
-// for the file.
-bool LoadHistory(std::vector<HistoryEntry>& history, std::string& reason) {
-    return ReadHistory([&](const HistoryEntry& entry) { history.push_back(entry); }, reason);
+// The game directory's history, entry by entry: a few numbers a game are
+// kept, neither the file nor its lines.
+bool LoadProgress(Progress& progress, std::string& reason) {
+    return ReadHistory([&](const HistoryEntry& entry) { AddGame(progress, entry); }, reason);
 }
 
 }  // namespace
 
 int RunStatsCommand(const char* htmlPath) {
-    std::vector<HistoryEntry> history;
+    Progress history;
     std::string reason;
-    if (!LoadHistory(history, reason)) {
+    if (!LoadProgress(history, reason)) {
         std::fprintf(stderr, "ミルタフ: cannot read %s: %s\n", kHistoryFile, reason.c_str());
         return 1;
     }
@@ -44,8 +45,8 @@ int RunStatsCommand(const char* htmlPath) {
 void ShowProgressIfBesideTheGame() {
     if (!ShowsPageBesideTheGame())
         return;
-    std::vector<HistoryEntry> history;
+    Progress history;
     std::string reason;
-    if (LoadHistory(history, reason))
+    if (LoadProgress(history, reason))
         ShowPageBesideTheGame(FormatStatsPage(history));
 }

@@ -35,22 +35,16 @@ std::string Chart(const std::vector<int>& scores) {
     return chart;
 }
 
-std::string ModeLines(int mode, const std::vector<HistoryEntry>& history) {
-    std::vector<int> scores;
-    long hits = 0, misses = 0;
+std::string ModeLines(const ModeInfo& info, const ModeProgress& progress) {
+    const std::vector<int>& scores = progress.scores;
+    long long hits = progress.hits, misses = progress.misses;
     int bestSet = -1;
-    for (const HistoryEntry& entry : history) {
-        if (entry.mode != mode)
-            continue;
-        scores.push_back(entry.score);
-        hits += entry.hits;
-        misses += entry.misses;
-        if (entry.fastestSetMs >= 0 && (bestSet < 0 || entry.fastestSetMs < bestSet))
-            bestSet = entry.fastestSetMs;
+    for (const GamePoint& set : progress.fastestSets) {
+        if (bestSet < 0 || set.value < bestSet)
+            bestSet = set.value;
     }
     char name[16];
-    const ModeInfo* info = FindMode(mode);
-    std::snprintf(name, sizeof name, "%-9s", info != nullptr ? info->name : "");
+    std::snprintf(name, sizeof name, "%-9s", info.name);
     if (scores.empty())
         return std::string(name) + "no games yet\n";
     size_t n = scores.size();
@@ -82,10 +76,14 @@ std::string ModeLines(int mode, const std::vector<HistoryEntry>& history) {
 
 }  // namespace
 
-std::string FormatStats(const std::vector<HistoryEntry>& history) {
-    std::string text = "ミルタフ: " + std::to_string(history.size()) +
-                       (history.size() == 1 ? " game" : " games") + " in the history\n";
-    for (const ModeInfo& mode : kModes)
-        text += ModeLines(mode.mode, history);
+std::string FormatStats(const Progress& progress) {
+    std::string text = "ミルタフ: " + std::to_string(progress.games) +
+                       (progress.games == 1 ? " game" : " games") + " in the history\n";
+    for (int i = 0; i < kModeCount; ++i)
+        text += ModeLines(kModes[i], progress.modes[i]);
     return text;
+}
+
+std::string FormatStats(const std::vector<HistoryEntry>& history) {
+    return FormatStats(ProgressOf(history));
 }

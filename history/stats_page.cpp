@@ -13,10 +13,7 @@ constexpr int kLeft = 48, kBottom = 28, kTop = 12, kRight = 12;
 // stays small and quick to open however long the history.
 constexpr size_t kMostPoints = 300;
 
-struct Point {
-    int game;  // 1 for the mode's first game
-    int value;
-};
+using Point = GamePoint;
 
 std::string Number(double value) {
     char text[32];
@@ -112,7 +109,7 @@ const char* ModeColour(int mode) {
 
 }  // namespace
 
-std::string FormatStatsPage(const std::vector<HistoryEntry>& history) {
+std::string FormatStatsPage(const Progress& progress) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -125,20 +122,16 @@ std::string FormatStatsPage(const std::vector<HistoryEntry>& history) {
         ".axis{stroke:#999;fill:none}.line{fill:none;stroke-width:2}\n"
         "text{fill:#555}.end{text-anchor:end}p.none{color:#777}\n"
         "</style>\n</head>\n<body>\n<h1>ミルタフ</h1>\n<p>" +
-        std::to_string(history.size()) + (history.size() == 1 ? " game" : " games") +
+        std::to_string(progress.games) + (progress.games == 1 ? " game" : " games") +
         " in the history.</p>\n";
-    for (const ModeInfo& info : kModes) {
+    for (int i = 0; i < kModeCount; ++i) {
+        const ModeInfo& info = kModes[i];
         const int mode = info.mode;
-        std::vector<Point> scores, sets;
-        int game = 0;
-        for (const HistoryEntry& entry : history) {
-            if (entry.mode != mode)
-                continue;
-            game += 1;
-            scores.push_back(Point{game, entry.score});
-            if (entry.fastestSetMs >= 0)
-                sets.push_back(Point{game, entry.fastestSetMs});
-        }
+        const ModeProgress& played = progress.modes[i];
+        std::vector<Point> scores;
+        for (size_t game = 0; game < played.scores.size(); ++game)
+            scores.push_back(Point{static_cast<int>(game + 1), played.scores[game]});
+        const std::vector<Point>& sets = played.fastestSets;
         page += "<section id=\"" + std::string(info.name) + "\">\n<h2>" + info.title + "</h2>\n";
         if (scores.empty()) {
             page += "<p class=\"none\">No games yet.</p>\n</section>\n";
@@ -151,4 +144,8 @@ std::string FormatStatsPage(const std::vector<HistoryEntry>& history) {
         page += "</section>\n";
     }
     return page + "</body>\n</html>\n";
+}
+
+std::string FormatStatsPage(const std::vector<HistoryEntry>& history) {
+    return FormatStatsPage(ProgressOf(history));
 }

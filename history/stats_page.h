@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "history/history.h"
+#include "history/progress_data.h"
 
 // One page, no outside resources: per mode an SVG chart of the scores game
 // by game and one of the fastest sets.
+std::string FormatStatsPage(const Progress& progress);
 std::string FormatStatsPage(const std::vector<HistoryEntry>& history);

@@ -127,7 +127,7 @@ HistoryEntry Game(int mode, int score, int hits, int misses, int fastestSetMs = 
 }
 
 TEST(Stats, AnEmptyHistory) {
-    EXPECT_EQ(FormatStats({}),
+    EXPECT_EQ(FormatStats(std::vector<HistoryEntry>{}),
               "ミルタフ: 0 games in the history\n"
               "normal   no games yet\n"
               "hard     no games yet\n"
@@ -187,7 +187,7 @@ TEST(StatsPage, ChartsEachModesScoresAndFastestSets) {
     EXPECT_NE(page.find(">-3</text>"), std::string::npos) << "the axis reaches below zero";
     EXPECT_NE(page.find("No games yet."), std::string::npos) << "kusomuzu";
     EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched from outside";
-    EXPECT_EQ(Occurrences(FormatStatsPage({}), "No games yet."), 3u);
+    EXPECT_EQ(Occurrences(FormatStatsPage(std::vector<HistoryEntry>{}), "No games yet."), 3u);
 }
 
 }  // namespace
