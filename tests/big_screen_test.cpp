@@ -4,6 +4,7 @@
 // window's size kept for the next start.
 #include <string>
 
+#include "platform/logic/field_placement.h"
 #include "tests/support/real_window_fixture.h"
 
 namespace {
@@ -236,6 +237,41 @@ TEST_F(BigScreenTest, TheWindowsSizeComesBackAndGarbledSettingsMeanTheDefaults) 
         EXPECT_EQ(ReadText(work_ + "/window.cfg"), garbled) << "left as it was: nothing changed";
     }
     EXPECT_EQ(Inode("n.dat"), scores) << "the score files are not touched";
+}
+
+// Where the game places the field in a window of the screenshot's size.
+FieldView Fit(const Screenshot& shot) {
+    FieldPlacement placed = PlaceField(shot.width, shot.height);
+    return FieldView{placed.x, placed.y, placed.width, placed.height};
+}
+
+TEST_F(BigScreenTest, HostileSettingsNeitherHoldTheGameUpNorOpenAWindowOffTheScreen) {
+    // A FIFO with no writer in the settings' place: the defaults, at once.
+    ASSERT_EQ(mkfifo((work_ + "/window.cfg").c_str(), 0644), 0);
+    std::string errors = root_ + "/fifo.err";
+    pid_t game = StartGame(errors);
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "the game did not wait on the FIFO";
+    EXPECT_EQ(WaitForScaled(window, 640, 480, kOneX, IsTitle).width, 640);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 5), 0);
+    EXPECT_EQ(ReadText(errors), "");
+    ASSERT_EQ(unlink((work_ + "/window.cfg").c_str()), 0);
+
+    // A size within what a file may say, but far beyond this screen: fitted
+    // to it, the title whole on the screen.
+    std::ofstream(work_ + "/window.cfg") << "window 16384 16384\nfullscreen 0\n";
+    game = StartGame();
+    window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    Screenshot shot = WaitFor(
+        window, [](const Screenshot& s) { return s.width > 640 && IsTitle(FieldOf(s, Fit(s))); },
+        10);
+    EXPECT_LE(shot.width, kScreenWidth);
+    EXPECT_LE(shot.height, kScreenHeight);
+    EXPECT_TRUE(IsTitle(FieldOf(shot, Fit(shot))));
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 5), 0);
 }
 
 TEST_F(BigScreenTest, AScaledDesktopOpensTheWindowAtItsScaleWithCrispPixels) {
