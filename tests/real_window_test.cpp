@@ -86,6 +86,16 @@ TEST_F(RealWindowTest, AReplayIsVerifiedWithNoDisplayAndNoSoundDriverAtAll) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     EXPECT_EQ(Output(verify + " 2>&1; echo $?"),
               "0\nミルタフ: ../idle.replay: the replay reached 0, its record says 7\n1\n");
+    // Killed in the middle of six hours of frames: nothing left anywhere.
+    bytes = IdleNormalGameReplay(kReplayFramesMax, 0);
+    std::ofstream(root_ + "/long.replay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::string temporary = root_ + "/tmp";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+    Output("cd " + Quote(empty) + " && (TMPDIR=" + Quote(temporary) + " " + Quote(Program()) +
+           " --verify ../long.replay & sleep 0.05; kill -KILL $!; wait) >/dev/null 2>&1");
+    EXPECT_EQ(Output("ls -A " + Quote(empty)), "");
+    EXPECT_EQ(Output("ls -A " + Quote(temporary)), "");
 }
 
 TEST_F(RealWindowTest, AReplayIsWatchedInTheWindowUntilEscAndTouchesNoFileOfThePlayer) {

@@ -15,7 +15,9 @@ mkdir -p "$out/crashes"
 # own, so every path here is absolute.
 for target in fuzz_score_files fuzz_history fuzz_replay; do
     mkdir -p "$out/corpus/$target"
-    "$out/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    # Memory is bounded too: any input that makes a target take more is a find.
+    "$out/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=512 \
+        -malloc_limit_mb=64 \
         -artifact_prefix="$out/crashes/$target-" "$out/corpus/$target" 2>&1 |
         grep -E "^(Done|stat::number_of_executed_units|stat::new_units_added)|ERROR|SUMMARY" || true
 done

@@ -57,6 +57,7 @@ void MeasureDisplay() {
 // the defaults, without a word; the game never stops for it.
 WindowSettings LoadWindowSettings(const WindowSettings& defaults) {
     WindowSettings settings = defaults;
+    RemoveFile((std::string(kWindowSettingsFile) + ".tmp").c_str());  // a crash's, mid-save
     std::string text, reason;
     if (ReadFileWhole(kWindowSettingsFile, 64, text, reason))
         ParseWindowSettings(text, settings);
