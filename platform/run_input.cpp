@@ -35,6 +35,14 @@ bool FrameUnseen(const RunInput& run) {
     return run.fed != nullptr && run.framesTaken < run.unseenFrames;
 }
 
+int RunMousePosition(const RunInput& run, int* x, int* y) {
+    if (x != nullptr)
+        *x = run.frame.x;
+    if (y != nullptr)
+        *y = run.frame.y;
+    return 0;
+}
+
 int RunRandomUpTo(RunInput& run, int n) {
     return MapRandomUpTo(NextMersenneTwister(run.twister), n);
 }

@@ -29,6 +29,7 @@ void StartRunInput(RunInput& run);
 bool TakeFrameInput(RunInput& run, const FrameInput& live);
 // Whether this frame is run through unseen (not drawn, paced or heard).
 bool FrameUnseen(const RunInput& run);
+int RunMousePosition(const RunInput& run, int* x, int* y);
 int RunRandomUpTo(RunInput& run, int n);
 int RunLocalDate(const RunInput& run, LocalDate* date);
 const InputRecord* RunRecord(const RunInput& run);

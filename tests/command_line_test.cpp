@@ -22,16 +22,8 @@ void PrintTo(const CommandCase& command, std::ostream* out) {
 }
 
 // An empty folder to run in, and no display.
-class CommandLineTest : public ::testing::TestWithParam<CommandCase> {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mirutafu-command-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work_ = pattern;
-    }
-    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + Quote(work_)).c_str()), 0); }
-    std::string work_;
-};
+class CommandLineTest : public ScratchFolderTest,
+                        public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(CommandLineTest, AnswersOnTheRightStreamWithTheRightCode) {
     const CommandCase& command = GetParam();

@@ -25,15 +25,8 @@ struct Finished {
     std::string out, err;
 };
 
-class HostileHistoryTest : public ::testing::Test {
+class HostileHistoryTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/mirutafu-history-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work_ = pattern;
-    }
-    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + Quote(work_)).c_str()), 0); }
-
     // The program with `arguments` in the work folder, its peak memory from wait4.
     Finished Run(const std::vector<std::string>& arguments) {
         Finished finished;
@@ -76,8 +69,6 @@ protected:
         std::remove((work_ + "/history.csv").c_str());
         return small.peakKb;
     }
-
-    std::string work_;
 };
 
 TEST_F(HostileHistoryTest, ALineOfAHundredMegabytesIsSkippedInLittleMemory) {

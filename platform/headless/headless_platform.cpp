@@ -103,13 +103,7 @@ int PlaySoundHandle(int sound, int, int) {
 }
 
 int GetMousePosition(int* x, int* y) {
-    if (!gHeadless.running)
-        return -1;
-    if (x != nullptr)
-        *x = gHeadless.input.frame.x;
-    if (y != nullptr)
-        *y = gHeadless.input.frame.y;
-    return 0;
+    return gHeadless.running ? RunMousePosition(gHeadless.input, x, y) : -1;
 }
 
 int GetMouseButtons() {

@@ -86,13 +86,7 @@ int GetMouseButtons() {
 }
 
 int GetMousePosition(int* x, int* y) {
-    if (!PlatformUsable())
-        return -1;
-    if (x != nullptr)
-        *x = gSdl.input.frame.x;
-    if (y != nullptr)
-        *y = gSdl.input.frame.y;
-    return 0;
+    return PlatformUsable() ? RunMousePosition(gSdl.input, x, y) : -1;
 }
 
 int RandomUpTo(int n) {

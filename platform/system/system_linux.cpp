@@ -81,7 +81,9 @@ bool WriteTemporaryFile(const char* name, const unsigned char* bytes, size_t cou
 void SyncFolderOf(const char* name) {
     std::string path = name;
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -53,6 +53,18 @@ inline std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
 
+// A fresh folder to run the program in, removed afterwards; no display.
+class ScratchFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirutafu-scratch-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work_ = pattern;
+    }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + Quote(work_)).c_str()), 0); }
+    std::string work_;
+};
+
 class RealWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
