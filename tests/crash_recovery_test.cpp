@@ -24,8 +24,10 @@ protected:
     // The scripted game in the working directory, killed at the `when`-th
     // call of `call`; whether it was killed.
     bool RunKilledAt(const std::string& call, int when) {
-        std::string tracer = "strace -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
-                             ":signal=KILL:when=" + std::to_string(when);
+        // No LeakSanitizer under a tracer (in a sanitized build), where it cannot run.
+        std::string tracer =
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + call +
+            " -e inject=" + call + ":signal=KILL:when=" + std::to_string(when);
         std::string code = Output("cd " + Quote(work_) + " && " + tracer + " " +
                                   Quote(SCRIPTED_GAME) + " 2>/dev/null; echo $?");
         return code != "0\n";
@@ -35,8 +37,8 @@ protected:
     // (strace counts the calls of each on its own).
     std::map<std::string, int> CountCalls() {
         std::string trace = root_ + "/calls.trace";
-        Output("cd " + Quote(work_) + " && strace -qq -o " + Quote(trace) + " -e trace=" + kCalls +
-               " " + Quote(SCRIPTED_GAME) + " 2>/dev/null");
+        Output("cd " + Quote(work_) + " && ASAN_OPTIONS=detect_leaks=0 strace -qq -o " +
+               Quote(trace) + " -e trace=" + kCalls + " " + Quote(SCRIPTED_GAME) + " 2>/dev/null");
         std::map<std::string, int> calls;
         std::istringstream lines(ReadText(trace));
         for (std::string line; std::getline(lines, line);) {
@@ -50,8 +52,10 @@ protected:
     // The real program's start, up to where it finds no display (the game
     // is completed before the window is opened); what it said.
     std::string Restart() {
+        const char* sanitizer = std::getenv("MIRUTAFU_GAME_ASAN_OPTIONS");
         return Output("cd " + Quote(work_) + " && env -u DISPLAY XDG_RUNTIME_DIR=" +
-                      Quote(runtime_) + " " + Quote(Program()) + " 2>&1");
+                      Quote(runtime_) + " ASAN_OPTIONS=" + Quote(sanitizer ? sanitizer : "") + " " +
+                      Quote(Program()) + " 2>&1");
     }
 
     void Reset() {

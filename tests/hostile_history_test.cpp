@@ -35,6 +35,9 @@ protected:
         if (pid == 0) {
             if (chdir(work_.c_str()) != 0)
                 _exit(126);
+            // In a sanitized build: AddressSanitizer keeps up to 256 MB of
+            // freed memory in quarantine, which would be counted as ours.
+            setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=1", 1);
             if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
                 std::freopen(err.c_str(), "w", stderr) == nullptr)
                 _exit(126);
