@@ -83,4 +83,50 @@ TEST_F(WindowsTest, AMissingSoundFolderIsNamedAndEndsWith255) {
     EXPECT_NE(message.find("音源 folder is missing"), std::string::npos) << message;
 }
 
+// Started as Explorer starts it (a double click: no console, no stderr), a
+// message that ends the program is shown in a box on the screen; the box
+// closed, the program ends with its code.
+class ExplorerStartTest : public WindowsTest {
+protected:
+    // The box: a new window captioned ミルタフ with words on it (dark pixels
+    // on the light dialogue), closed with Enter.
+    void ExpectABoxAndCloseIt(const std::string& except) {
+        std::string box = FindWindow(except);
+        ASSERT_FALSE(box.empty()) << "no message box";
+        Screenshot shot = WaitFor(
+            box, [](const Screenshot& s) { return s.width > 0 && DarkPixels(s) > 50; }, 30,
+            "windows-box");
+        EXPECT_GT(DarkPixels(shot), 50) << "the box shows its message";
+        X("xdotool windowactivate --sync " + box + " key Return");
+    }
+    static int DarkPixels(const Screenshot& s) {
+        return s.Count(0, 0, s.width - 1, s.height - 1,
+                       [](Rgb c) { return c.r < 80 && c.g < 80 && c.b < 80; });
+    }
+};
+
+TEST_F(ExplorerStartTest, AMissingFolderIsShownInABoxAndEndsWith255) {
+    ASSERT_FALSE(Unpacked().empty());
+    std::string copy = root_ + "/unpacked";
+    ASSERT_EQ(std::system(("cp -r " + Quote(Unpacked()) + " " + Quote(copy) + " && rm -r " +
+                           Quote(copy + "/音源"))
+                              .c_str()),
+              0);
+    pid_t game = StartGame("", {}, {{"MIRUTAFU_UNPACKED", copy}, {"MIRUTAFU_AS_EXPLORER", "1"}});
+    ExpectABoxAndCloseIt("");
+    EXPECT_EQ(WaitExit(game, 30), 255);
+}
+
+TEST_F(ExplorerStartTest, ASecondCopyIsShownInABoxAndEndsWith255) {
+    pid_t first = StartGame();
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, kFirstTitle)));
+    pid_t second = StartGame("", {}, {{"MIRUTAFU_AS_EXPLORER", "1"}});
+    ExpectABoxAndCloseIt(window);
+    EXPECT_EQ(WaitExit(second, 30), 255);
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
+    EXPECT_EQ(WaitExit(first, 20), 0);
+}
+
 }  // namespace

@@ -33,6 +33,10 @@ cat >"$out/wine-game.sh" <<'SCRIPT'
 roaming="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Roaming"
 mkdir -p "$roaming"
 ln -sfn "$PWD" "$roaming/mirutafu"
+# As Explorer starts it (a double click): no console, no stderr at all.
+if [ -n "${MIRUTAFU_AS_EXPLORER:-}" ]; then
+    exec wine start /wait /unix "$MIRUTAFU_UNPACKED/mirutafu.exe"
+fi
 exec wine "$MIRUTAFU_UNPACKED/mirutafu.exe"
 SCRIPT
 chmod +x "$out/wine-game.sh"

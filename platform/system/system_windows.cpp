@@ -88,14 +88,22 @@ void ShowKeptMessages() {
 
 void KeepMessagesWithoutStderr() {
     HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && _fileno(stderr) >= 0)
         return;
     wchar_t directory[MAX_PATH + 1];
     if (GetTempPathW(MAX_PATH + 1, directory) == 0)
         return;
     gMessagesPath = std::wstring(directory) + L"mirutafu-messages.txt";
-    if (_wfreopen(gMessagesPath.c_str(), L"w", stderr) != nullptr)
-        std::atexit(ShowKeptMessages);
+    if (_wfreopen(gMessagesPath.c_str(), L"w", stderr) == nullptr) {
+        // Started as Explorer starts it there is no console at all: the C
+        // library's stderr stands on no file (number -2) and cannot be
+        // reopened, so it takes over a stream opened on the messages file.
+        FILE* file = _wfopen(gMessagesPath.c_str(), L"w");
+        if (file == nullptr)
+            return;
+        *stderr = *file;
+    }
+    std::atexit(ShowKeptMessages);
 }
 
 bool MakeFileIfMissing(const std::wstring& name, const unsigned char* bytes, size_t count) {

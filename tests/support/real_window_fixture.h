@@ -185,7 +185,8 @@ protected:
 
     // The window captioned ミルタフ (searching by a Japanese name does not
     // work in xdotool, so every window's name is read).
-    std::string FindWindow() {
+    // A window captioned ミルタフ (other than `except`, if given).
+    std::string FindWindow(const std::string& except = "") {
         auto until = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < until) {
             std::string ids = X("xdotool search --onlyvisible --name '.*'");
@@ -196,7 +197,7 @@ protected:
                     end = ids.size();
                 std::string id = ids.substr(start, end - start);
                 start = end + 1;
-                if (!id.empty() && X("xdotool getwindowname " + id) == "ミルタフ\n")
+                if (!id.empty() && id != except && X("xdotool getwindowname " + id) == "ミルタフ\n")
                     return id;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

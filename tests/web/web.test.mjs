@@ -160,6 +160,20 @@ test('scaled twice over, the canvas still takes clicks on the right buttons', as
   await page.close();
 });
 
+test('終了 ends the game with a page that says so, and starts it again', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  await clickField(page, buttons.quit);
+  await page.locator('#ended').waitFor({ state: 'visible', timeout: 10000 });
+  assert.match(await page.locator('#ended').textContent(), /ミルタフを終了しました/);
+  assert.equal(await page.locator('canvas').isVisible(), false, 'no dead canvas left');
+  await page.locator('#restart').click();
+  await waitFor(page, isTitle, 30, 'the title, started again');
+  await clickField(page, buttons.ranking);
+  await waitFor(page, isRanking, 5, 'the ranking: the new start takes clicks');
+  await page.close();
+});
+
 test('with room beside the field, a tab opens the charts of the games played', async () => {
   const page = await context.newPage();
   await openGame(page);
