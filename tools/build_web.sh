@@ -28,7 +28,17 @@ cmake --build "$out" --target mirutafu
 cp "$root/packaging/web/index.html" "$out/site/index.html"
 cp "$out/mirutafu.js" "$out/mirutafu.wasm" "$out/mirutafu.data" "$out/site/"
 cp "$root/assets/icons/mirutafu-64.png" "$out/site/icon.png"
+for size in 128 256 512; do
+    cp "$root/assets/icons/mirutafu-$size.png" "$out/site/icon-$size.png"
+done
+cp "$root/packaging/web/manifest.webmanifest" "$out/site/"
 cp /usr/share/doc/fonts-ipafont-gothic/copyright "$out/site/IPA_Font_License.txt"
+# The service worker keeps the site for play offline, in a cache named by
+# the hash of this build's files.
+files=$(cd "$out/site" && ls | grep -v '^sw\.js$' | sort)
+hash=$(cd "$out/site" && cat $files | sha256sum | cut -c1-16)
+list=$(printf '"./"'; for file in $files; do printf ', "%s"' "$file"; done)
+sed -e "s/@SITE_HASH@/$hash/" -e "s|@SITE_FILES@|$list|" "$root/packaging/web/sw.js" >"$out/site/sw.js"
 total=0
 for file in "$out"/site/*; do
     total=$((total + $(gzip -9c "$file" | wc -c)))

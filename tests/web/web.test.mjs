@@ -195,3 +195,30 @@ test('with room beside the field, a tab opens the charts of the games played', a
   await page.setViewportSize({ width: 640, height: 480 });
   await page.close();
 });
+
+test('offline: the site kept by its service worker starts and plays a game, and keeps it', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  const manifest = await page.evaluate(() => fetch('manifest.webmanifest').then(r => r.json()));
+  assert.equal(manifest.name, 'ミルタフ', 'installable: a manifest with the game\'s name');
+  assert.ok(manifest.icons.some(icon => icon.sizes === '512x512'), 'and a large icon');
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const readTable = () => page.evaluate(() => Array.from(Module.FS.readFile('/game/h.dat')));
+  const before = await readTable();
+  await context.setOffline(true);
+  try {
+    await page.reload();
+    await waitFor(page, isTitle, 30, 'the title, offline');
+    await clickField(page, buttons.hard);
+    await waitFor(page, isCountdown, 5, 'the countdown, offline');
+    await playUntilTheBanner(page);
+    await page.mouse.move(2, 470);
+    await waitFor(page, isResults, 10, 'the results, offline');
+    await page.reload();
+    await waitFor(page, isTitle, 30, 'the title, offline again');
+    assert.notDeepEqual(await readTable(), before, 'the offline game entered the table and was kept');
+  } finally {
+    await context.setOffline(false);
+    await page.close();
+  }
+});
