@@ -97,7 +97,10 @@ protected:
             box, [](const Screenshot& s) { return s.width > 0 && DarkPixels(s) > 50; }, 30,
             "windows-box");
         EXPECT_GT(DarkPixels(shot), 50) << "the box shows its message";
-        X("xdotool windowactivate --sync " + box + " key Return");
+        // No window manager gives it the focus: a click on the box does, then
+        // Enter presses its one button.
+        ClickAt(box, 8, 8);
+        X("xdotool key Return");
     }
     static int DarkPixels(const Screenshot& s) {
         return s.Count(0, 0, s.width - 1, s.height - 1,
