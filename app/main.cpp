@@ -59,8 +59,11 @@ bool Is(const char* argument, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 1)
-        return PlayGame();
+    if (argc == 1) {
+        int code = PlayGame();
+        TellProgramEnded(code);
+        return code;
+    }
     if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h"))) {
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;

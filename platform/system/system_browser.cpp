@@ -236,6 +236,12 @@ void ShowPageBesideTheGame(const std::string& page) {
     ShowPageBeside(page.c_str());
 }
 
+// A game loop that yields (ASYNCIFY) keeps the runtime alive after main
+// returns; forcing the exit runs the page's onExit.
+void TellProgramEnded(int code) {
+    emscripten_force_exit(code);
+}
+
 bool NoSoundHardware() {
     return false;
 }

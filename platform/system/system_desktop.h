@@ -28,6 +28,10 @@ double DesktopScaleToApply();
 bool ShowsPageBesideTheGame();
 void ShowPageBesideTheGame(const std::string& page);
 
+// The program's end with `code`, told where it lives in a page (the
+// browser: the page then shows that the game has ended); elsewhere nothing.
+void TellProgramEnded(int code);
+
 // Whether there is no sound hardware at all, so drivers that open it need
 // not be probed.
 bool NoSoundHardware();

@@ -297,6 +297,8 @@ bool ShowsPageBesideTheGame() {
 
 void ShowPageBesideTheGame(const std::string&) {}
 
+void TellProgramEnded(int) {}
+
 bool NoSoundHardware() {
     return access("/dev/snd", F_OK) != 0;
 }

@@ -416,6 +416,8 @@ bool ShowsPageBesideTheGame() {
 
 void ShowPageBesideTheGame(const std::string&) {}
 
+void TellProgramEnded(int) {}
+
 bool NoSoundHardware() {
     return false;  // Windows' own audio service answers for the hardware
 }
