@@ -37,11 +37,11 @@ std::vector<Shown> Summarise(const std::vector<Point>& points, const char* unit)
             sum += points[i].value;
         double mean = sum / static_cast<double>(to - from);
         Point last{points[to - 1].game, static_cast<int>(mean + (mean < 0 ? -0.5 : 0.5))};
-        std::string label = to - from == 1 ? "game " + std::to_string(last.game) + ": " +
-                                                 std::to_string(last.value) + " " + unit
-                                           : "games " + std::to_string(points[from].game) + "–" +
-                                                 std::to_string(last.game) + ": mean " +
-                                                 Number(mean) + " " + unit;
+        std::string label =
+            to - from == 1
+                ? std::to_string(last.game) + "回目: " + std::to_string(last.value) + " " + unit
+                : std::to_string(points[from].game) + "–" + std::to_string(last.game) +
+                      "回目: 平均 " + Number(mean) + " " + unit;
         shown.push_back(Shown{last, label});
     }
     return shown;
@@ -68,8 +68,8 @@ std::string Chart(const std::vector<Point>& all, const char* title, const char* 
     };
     std::string caption = std::string(title) + " (" + unit + ")";
     if (shown.size() < all.size())
-        caption += ", each point the mean of " +
-                   std::to_string((all.size() + kMostPoints - 1) / kMostPoints) + " games";
+        caption +=
+            "、1点は" + std::to_string((all.size() + kMostPoints - 1) / kMostPoints) + "回の平均";
     std::string svg = "<figure><figcaption>" + caption + "</figcaption><svg viewBox=\"0 0 " +
                       std::to_string(kWidth) + " " + std::to_string(kHeight) +
                       "\" role=\"img\" aria-label=\"" + title + "\">";
@@ -81,8 +81,7 @@ std::string Chart(const std::vector<Point>& all, const char* title, const char* 
     svg += "<text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(y(bottom) + 4) +
            "\" class=\"end\">" + std::to_string(bottom) + "</text>";
     svg += "<text x=\"" + Number(kWidth - kRight) + "\" y=\"" + Number(kHeight - 8) +
-           "\" class=\"end\">" + std::to_string(games) + (games == 1 ? " game" : " games") +
-           "</text>";
+           "\" class=\"end\">" + std::to_string(games) + "回" + "</text>";
     std::string line;
     std::string dots;
     for (const Shown& s : shown) {
@@ -113,7 +112,7 @@ std::string FormatStatsPage(const Progress& progress) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>ミルタフ: history</title>\n<style>\n"
+        "<title>ミルタフ: 成績</title>\n<style>\n"
         "body{font-family:sans-serif;margin:2em auto;padding:0 1.2em;max-width:720px;color:#222;"
         "background:#fff}\n"
         "h2{margin-top:1.6em;border-bottom:2px solid #ddd}\n"
@@ -121,9 +120,8 @@ std::string FormatStatsPage(const Progress& progress) {
         "svg{width:100%;height:auto;font-size:11px}\n"
         ".axis{stroke:#999;fill:none}.line{fill:none;stroke-width:2}\n"
         "text{fill:#555}.end{text-anchor:end}p.none{color:#777}\n"
-        "</style>\n</head>\n<body>\n<h1>ミルタフ</h1>\n<p>" +
-        std::to_string(progress.games) + (progress.games == 1 ? " game" : " games") +
-        " in the history.</p>\n";
+        "</style>\n</head>\n<body>\n<h1>ミルタフ</h1>\n<p>これまでのゲーム: " +
+        std::to_string(progress.games) + "回</p>\n";
     for (int i = 0; i < kModeCount; ++i) {
         const ModeInfo& info = kModes[i];
         const int mode = info.mode;
@@ -134,12 +132,12 @@ std::string FormatStatsPage(const Progress& progress) {
         const std::vector<Point>& sets = played.fastestSets;
         page += "<section id=\"" + std::string(info.name) + "\">\n<h2>" + info.title + "</h2>\n";
         if (scores.empty()) {
-            page += "<p class=\"none\">No games yet.</p>\n</section>\n";
+            page += "<p class=\"none\">まだゲームがありません。</p>\n</section>\n";
             continue;
         }
-        page += Chart(scores, "Score, game by game", "points", ModeColour(mode));
+        page += Chart(scores, "得点（ゲームごと）", "ポイント", ModeColour(mode));
         if (!sets.empty())
-            page += Chart(sets, "Fastest set of five, game by game (lower is faster)", "ms",
+            page += Chart(sets, "5枚を取る最速のセット（ゲームごと、低いほど速い）", "ms",
                           ModeColour(mode));
         page += "</section>\n";
     }

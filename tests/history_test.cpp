@@ -182,12 +182,13 @@ TEST(StatsPage, ChartsEachModesScoresAndFastestSets) {
     EXPECT_EQ(Occurrences(page, "<svg"), 3u) << "normal: scores and sets; hard: scores";
     EXPECT_EQ(Occurrences(page, "</svg>"), 3u);
     EXPECT_EQ(Occurrences(page, "<circle"), 12u + 12u + 1u) << "a dot per game and chart";
-    EXPECT_NE(page.find("game 12: 21 points"), std::string::npos);
-    EXPECT_NE(page.find("game 12: 2450 ms"), std::string::npos);
+    EXPECT_NE(page.find("12回目: 21 ポイント"), std::string::npos);
+    EXPECT_NE(page.find("12回目: 2450 ms"), std::string::npos);
     EXPECT_NE(page.find(">-3</text>"), std::string::npos) << "the axis reaches below zero";
-    EXPECT_NE(page.find("No games yet."), std::string::npos) << "kusomuzu";
+    EXPECT_NE(page.find("まだゲームがありません。"), std::string::npos) << "kusomuzu";
     EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched from outside";
-    EXPECT_EQ(Occurrences(FormatStatsPage(std::vector<HistoryEntry>{}), "No games yet."), 3u);
+    EXPECT_EQ(Occurrences(FormatStatsPage(std::vector<HistoryEntry>{}), "まだゲームがありません。"),
+              3u);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(HostileHistoryTest, AMillionGamesTakeLittleMemoryAndMakeASmallPage) {
     EXPECT_LT(info.st_size, 512 * 1024) << "the page's size, bytes";
     std::ifstream in(work_ + "/page.html");
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("each point the mean of"), std::string::npos);
+    EXPECT_NE(text.find("回の平均"), std::string::npos);
 }
 
 TEST_F(HostileHistoryTest, AHistoryThatIsNoFileIsToldWithItsReasonAtOnce) {

@@ -40,7 +40,7 @@ test('the progress page opens without errors and shows its charts', async () => 
     });
     await page.goto('file://' + join(directory, 'page.html'));
     assert.deepEqual(errors, []);
-    assert.equal(await page.title(), 'ミルタフ: history');
+    assert.equal(await page.title(), 'ミルタフ: 成績');
     assert.equal(await page.locator('svg').count(), 4, 'scores and sets of normal and hard');
     assert.equal(await page.locator('#normal circle').count(), 60);
     assert.equal(await page.locator('#kusomuzu svg').count(), 0);
