@@ -19,6 +19,16 @@ protected:
         const char* unpacked = std::getenv("MIRUTAFU_UNPACKED");
         return unpacked != nullptr ? unpacked : "";
     }
+
+    // A copy of the unpacked game without its 音源 folder; "" if none was made.
+    std::string UnpackedWithoutSounds() {
+        std::string copy = root_ + "/unpacked";
+        bool made =
+            !Unpacked().empty() && std::system(("cp -r " + Quote(Unpacked()) + " " + Quote(copy) +
+                                                " && rm -r " + Quote(copy + "/音源"))
+                                                   .c_str()) == 0;
+        return made ? copy : "";
+    }
 };
 
 TEST_F(WindowsTest, AWholeGameReplacesOnlyItsOwnScoreFileAndTheExitButtonEndsWithZero) {
@@ -70,12 +80,8 @@ TEST_F(WindowsTest, MissingScoreFilesAreMadeEmptyAndASecondCopyIsRefused) {
 }
 
 TEST_F(WindowsTest, AMissingSoundFolderIsNamedAndEndsWith255) {
-    ASSERT_FALSE(Unpacked().empty());
-    std::string copy = root_ + "/unpacked";
-    ASSERT_EQ(std::system(("cp -r " + Quote(Unpacked()) + " " + Quote(copy) + " && rm -r " +
-                           Quote(copy + "/音源"))
-                              .c_str()),
-              0);
+    std::string copy = UnpackedWithoutSounds();
+    ASSERT_FALSE(copy.empty());
     std::string stderrPath = root_ + "/missing.err";
     pid_t game = StartGame(stderrPath, {}, {{"MIRUTAFU_UNPACKED", copy}});
     EXPECT_EQ(WaitExit(game, 60), 255);
@@ -109,12 +115,8 @@ protected:
 };
 
 TEST_F(ExplorerStartTest, AMissingFolderIsShownInABoxAndEndsWith255) {
-    ASSERT_FALSE(Unpacked().empty());
-    std::string copy = root_ + "/unpacked";
-    ASSERT_EQ(std::system(("cp -r " + Quote(Unpacked()) + " " + Quote(copy) + " && rm -r " +
-                           Quote(copy + "/音源"))
-                              .c_str()),
-              0);
+    std::string copy = UnpackedWithoutSounds();
+    ASSERT_FALSE(copy.empty());
     pid_t game = StartGame("", {}, {{"MIRUTAFU_UNPACKED", copy}, {"MIRUTAFU_AS_EXPLORER", "1"}});
     ExpectABoxAndCloseIt("");
     EXPECT_EQ(WaitExit(game, 30), 255);
