@@ -19,8 +19,11 @@ fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=(dpkg-dev desktop-file-utils appstream xauth)
 # Cross-building for Windows (MinGW-w64, Debian's source packages, the icon)
 # and running it under Wine on Xvfb.
+# util-linux and mount: tools/test_fresh_sources.sh checks the cross-builds'
+# library step in a mount namespace.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  mingw-w64-tools dpkg-dev imagemagick wine wine64 xvfb x11-xkb-utils xkb-data xdotool)
+                  mingw-w64-tools dpkg-dev imagemagick wine wine64 xvfb x11-xkb-utils xkb-data xdotool
+                  util-linux mount)
 
 # Building for the browser (Emscripten, fonttools) and testing it in Debian's
 # Chromium (driven by playwright-core from npm, with node and npm).
