@@ -30,9 +30,10 @@ int SettledColour(int, int, int) {
 int InitPlatform() {
     if (gHeadless.running)
         return 0;
-    const RunInput keptFeed = gHeadless.input;
-    gHeadless = Headless{};
-    FeedRunInput(gHeadless.input, keptFeed.fed, keptFeed.unseenFrames);
+    // A run afresh; the input keeps what FeedInput gave it.
+    gHeadless.ended = false;
+    gHeadless.imagesLoaded = gHeadless.fontsMade = gHeadless.soundsLoaded = 0;
+    gHeadless.run = HeadlessRun{};
     StartRunInput(gHeadless.input);
     gHeadless.running = true;
     return 0;
