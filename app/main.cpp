@@ -76,8 +76,11 @@ int main(int argc, char** argv) {
         return ShowStats(nullptr);
     if (argc == 4 && Is(argv[1], "--stats") && Is(argv[2], "--html"))
         return ShowStats(argv[3]);
-    if (argc == 3 && Is(argv[1], "--replay"))
-        return PlayReplay(argv[2], false);
+    if (argc == 3 && Is(argv[1], "--replay")) {
+        int code = PlayReplay(argv[2], false);
+        TellProgramEnded(code);
+        return code;
+    }
     if (argc == 3 && Is(argv[1], "--verify"))
         return PlayReplay(argv[2], true);
     std::fputs(kUsage, stderr);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/real_window_fixture.h"
+#include "tests/support/look_fixture.h"
 
 namespace {
 
@@ -132,6 +132,31 @@ TEST_F(ExplorerStartTest, ASecondCopyIsShownInABoxAndEndsWith255) {
     EXPECT_EQ(WaitExit(second, 30), 255);
     ClickAt(window, kQuitButtonX, kQuitButtonY);
     EXPECT_EQ(WaitExit(first, 20), 0);
+}
+
+// The Linux build's screens (saved by mirutafu_look_tests into
+// MIRUTAFU_LOOK_DIR with their replay), shown by the Windows build pixel for
+// pixel: the same text layout (HarfBuzz), the same glyphs (FreeType and the
+// font's own hints) and the same pictures (libjpeg-turbo).
+TEST_F(LookTest, TheWindowsBuildShowsTheLinuxBuildsScreensPixelForPixel) {
+    const char* looks = std::getenv("MIRUTAFU_LOOK_DIR");
+    ASSERT_NE(looks, nullptr) << "MIRUTAFU_LOOK_DIR names the Linux build's screens";
+    // The replay by its Windows name: Wine's drive Z: is the root.
+    std::vector<Screenshot> shots = ShootTheLook(std::string("Z:") + looks + "/look.replay", 60);
+    for (int i = 0; i < kLookScreenCount; ++i) {
+        std::string name = kLookScreens[i];
+        Screenshot expected = LoadPpm(std::string(looks) + "/" + name + ".ppm");
+        ASSERT_EQ(expected.width, 640) << name << ": the Linux build's screen is missing";
+        ASSERT_GT(shots[i].width, 0) << name << " never came";
+        ScreenDifference difference = Compare(expected, shots[i]);
+        EXPECT_FALSE(difference.sizesDiffer) << name << ": " << shots[i].width << " x "
+                                             << shots[i].height;
+        EXPECT_EQ(difference.pixels, 0)
+            << name << ": pixels that differ from the Linux build's, by up to "
+            << difference.largest << " levels";
+        if (difference.pixels != 0 || difference.sizesDiffer)
+            SavePpm(std::string(looks) + "/windows-" + name + ".ppm", shots[i]);
+    }
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ mkdir -p "$out/site"
     printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'
 } >"$out/characters.txt"
 pyftsubset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --text-file="$out/characters.txt" \
-    --output-file="$out/ipag-game.ttf" --no-hinting --desubroutinize 2>/dev/null
+    --output-file="$out/ipag-game.ttf" 2>/dev/null
 
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix" -DBUILD_TESTING=OFF \
     "-DMIRUTAFU_WEB_FONT=$out/ipag-game.ttf" >/dev/null
 cmake --build "$out" --target mirutafu
-cp "$root/packaging/web/index.html" "$out/site/index.html"
+cp "$root/packaging/web/index.html" "$root/packaging/web/page.js" "$out/site/"
 cp "$out/mirutafu.js" "$out/mirutafu.wasm" "$out/mirutafu.data" "$out/site/"
 cp "$root/assets/icons/mirutafu-64.png" "$out/site/icon.png"
 for size in 128 256 512; do

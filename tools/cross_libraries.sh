@@ -1,5 +1,5 @@
 #!/bin/bash
-# Cross-builds SDL2, FreeType, SDL2_image, SDL2_ttf and SDL2_mixer from
+# Cross-builds SDL2, FreeType, HarfBuzz, libjpeg-turbo, SDL2_image, SDL2_ttf and SDL2_mixer from
 # Debian's source packages as static libraries for one target, "windows"
 # (MinGW-w64) or "web" (Emscripten), into a prefix cached outside the clone
 # (${MIRUTAFU_CACHE:-/var/cache/mirutafu}/<target>-<key>, keyed by the source
@@ -12,12 +12,14 @@ case "$target" in
     windows)
         compiler_package=g++-mingw-w64-x86-64-posix
         configure=(cmake "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake")
+        jpeg_simd=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
         ;;
     web)
         compiler_package=emscripten
         # emcc wants Debian's node modules even under another node.
         export NODE_PATH=/usr/share/nodejs
         configure=(emcmake cmake)
+        jpeg_simd=(-DWITH_SIMD=OFF)
         ;;
     *) echo "cross_libraries: unknown target '$target' (windows or web)" >&2; exit 2 ;;
 esac
@@ -47,13 +49,13 @@ if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
         { echo "cross_libraries: Debian's source packages cannot be found" >&2; exit 1; }
 fi
 
-packages=(libsdl2 freetype libsdl2-image libsdl2-ttf libsdl2-mixer)
+packages=(libsdl2 freetype harfbuzz libjpeg-turbo libsdl2-image libsdl2-ttf libsdl2-mixer)
 versions=""
 for package in "${packages[@]}"; do
     versions+="$package=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -V | tail -1) "
 done
 # The recipe below: raise it when the libraries' build options change.
-recipe=1
+recipe=2
 versions+="$(dpkg-query -W -f='${Version}' "$compiler_package") recipe=$recipe"
 key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${MIRUTAFU_CACHE:-/var/cache/mirutafu}
@@ -89,7 +91,7 @@ if [ ! -f "$prefix/.complete" ]; then
             exit 1
         fi
         mkdir -p "$prefix.partial/share/mirutafu/licenses"
-        for licence in LICENSE.txt COPYING.txt docs/FTL.TXT; do
+        for licence in LICENSE.txt COPYING.txt COPYING docs/FTL.TXT; do
             [ -f "$source/$licence" ] &&
                 cp "$source/$licence" "$prefix.partial/share/mirutafu/licenses/$name-$(basename "$licence")"
         done
@@ -98,15 +100,19 @@ if [ ! -f "$prefix/.complete" ]; then
     build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
     build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
         -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-    build libsdl2-image -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_BACKEND_WIC=OFF \
+    # SDL2_ttf lays text out with HarfBuzz on Linux (Debian builds it so);
+    # without it its fallback widens bold text, and the builds would differ.
+    build harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+        -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF
+    # Pictures are decoded by libjpeg-turbo, as on Linux: stb_image's decoder
+    # rounds otherwise, and the pictures would differ by a few levels.
+    build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+        -DWITH_JAVA=OFF "${jpeg_simd[@]}"
+    build libsdl2-image -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_BACKEND_WIC=OFF \
         -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
-        -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_DEPS_SHARED=OFF
-    # With stb_image inside, the installed package still asks for libjpeg and
-    # libpng; it needs neither.
-    sed -i -e 's/if(SDL2IMAGE_JPG AND NOT SDL2IMAGE_VENDORED/if(SDL2IMAGE_JPG AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
-        -e 's/if(SDL2IMAGE_PNG AND NOT SDL2IMAGE_VENDORED/if(SDL2IMAGE_PNG AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
-        "$prefix.partial/lib/cmake/SDL2_image/SDL2_imageConfig.cmake"
-    build libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+        -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_JPG=ON \
+        -DSDL2IMAGE_DEPS_SHARED=OFF
+    build libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
     build libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF \
         -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
         -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_DEPS_SHARED=OFF

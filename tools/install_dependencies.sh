@@ -23,7 +23,7 @@ package_packages=(dpkg-dev desktop-file-utils appstream xauth)
 # library step in a mount namespace.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   mingw-w64-tools dpkg-dev imagemagick wine wine64 xvfb x11-xkb-utils xkb-data xdotool
-                  util-linux mount)
+                  util-linux mount nasm)
 
 # Building for the browser (Emscripten, fonttools) and testing it in Debian's
 # Chromium (driven by playwright-core from npm, with node and npm).

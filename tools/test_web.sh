@@ -1,20 +1,25 @@
 #!/bin/bash
 # The browser tests: builds the site (tools/build_web.sh), then plays it in
 # Debian's Chromium, headless, through playwright-core from npm (no browser is
-# downloaded): the title, a whole game of each mode, the scores kept across a
-# reload, a second tab refused, right clicks, and the canvas scaled 2x; and
-# the native program's progress page (--stats --html) opened in Chromium.
+# downloaded): whole games of each mode, the scores kept across a reload,
+# right clicks, the field filling the page, 終了, offline play (web.test.mjs);
+# a phone upright and on its side, tapped (phone.test.mjs); the page's
+# messages (messages.test.mjs); the Linux build's screens shown pixel for
+# pixel (look.test.mjs); and the native program's progress page.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build_web.sh"
-# The native program, for the progress page: the build tree's, as configured.
-if [ -f "$root/build/CMakeCache.txt" ]; then
-    cmake --build "$root/build" --target mirutafu >/dev/null
-else
-    cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$root/build" --target mirutafu >/dev/null
-fi
+# The native program, for the progress page, and the Linux build's screens
+# that the browser build must show too: the build tree's, with its tests.
+"$root/tools/install_dependencies.sh" test
+cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
+cmake --build "$root/build" --target mirutafu mirutafu_look_tests >/dev/null
+looks="$root/build-web/looks"
+rm -rf "$looks"
+mkdir -p "$looks"
+MIRUTAFU_LOOK_DIR="$looks" "$root/build/tests/mirutafu_look_tests" --gtest_brief=1
 cd "$root/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" \
-    node --test --test-concurrency=1 web.test.mjs stats_page.test.mjs
+MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" MIRUTAFU_LOOK_DIR="$looks" \
+    node --test --test-concurrency=1 web.test.mjs phone.test.mjs messages.test.mjs look.test.mjs \
+    stats_page.test.mjs

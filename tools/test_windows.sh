@@ -35,9 +35,9 @@ mkdir -p "$roaming"
 ln -sfn "$PWD" "$roaming/mirutafu"
 # As Explorer starts it (a double click): no console, no stderr at all.
 if [ -n "${MIRUTAFU_AS_EXPLORER:-}" ]; then
-    exec wine start /wait /unix "$MIRUTAFU_UNPACKED/mirutafu.exe"
+    exec wine start /wait /unix "$MIRUTAFU_UNPACKED/mirutafu.exe" "$@"
 fi
-exec wine "$MIRUTAFU_UNPACKED/mirutafu.exe"
+exec wine "$MIRUTAFU_UNPACKED/mirutafu.exe" "$@"
 SCRIPT
 chmod +x "$out/wine-game.sh"
 
@@ -52,7 +52,12 @@ cmake "$out" -DBUILD_TESTING=OFF >/dev/null
 wineserver -w
 
 cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu_windows_tests
-MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" \
+cmake --build "$root/build" --target mirutafu_windows_tests mirutafu_look_tests
+# The Linux build's screens, for the Windows build's to be compared with.
+looks="$out/looks"
+rm -rf "$looks"
+mkdir -p "$looks"
+MIRUTAFU_LOOK_DIR="$looks" "$root/build/tests/mirutafu_look_tests" --gtest_brief=1
+MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" MIRUTAFU_LOOK_DIR="$looks" \
     "$root/build/tests/mirutafu_windows_tests"
 wineserver -k || true

@@ -236,7 +236,7 @@ int InitPlatform() {
     WindowSettings defaults;
     defaults.width = static_cast<int>(kFieldWidth * scale + 0.5);
     defaults.height = static_cast<int>(kFieldHeight * scale + 0.5);
-    gSdl.playerSized = PlayerSizesTheWindow();
+    gSdl.playerSized = WhoSizesTheWindow() == WindowSizedBy::Player;
     gSdl.settings = gSdl.playerSized ? LoadWindowSettings(defaults) : defaults;
     // A size remembered from a larger desktop, or written by hand, is cut to
     // this one's usable area (the settings file keeps it until the player
@@ -246,8 +246,9 @@ int InitPlatform() {
         FitWindowSettings(gSdl.settings, usable.w, usable.h);
     gSdl.settingsAtStart = FormatWindowSettings(gSdl.settings);
     Uint32 flags = 0;
-    if (gSdl.playerSized)
-        flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Resizable: by the player, or (in the browser) following the page's
+    // size for the canvas.
+    flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!gSdl.windowed || gSdl.settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     gSdl.window = SDL_CreateWindow("ミルタフ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

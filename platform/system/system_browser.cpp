@@ -219,9 +219,9 @@ std::string FindJapaneseFont() {
 
 void ReleaseFontLookup() {}
 
-// The page sizes and scales the canvas.
-bool PlayerSizesTheWindow() {
-    return false;
+// The page sizes the canvas (index.html); SDL follows it at the device's pixels.
+WindowSizedBy WhoSizesTheWindow() {
+    return WindowSizedBy::Page;
 }
 
 double DesktopScaleToApply() {

@@ -15,11 +15,13 @@ void ReleaseInstanceLock();
 std::string FindJapaneseFont();
 void ReleaseFontLookup();
 
-// Whether the player sizes the window and can make it full screen (the
-// desktops; the browser sizes its canvas itself), and the desktop's scale
-// factor that the program must apply to the window itself (1 where the window
-// system or SDL applies it already).
-bool PlayerSizesTheWindow();
+// Who sizes the window: the player on the desktops (resizable, full screen,
+// the size kept), the page in the browser (the canvas as large as the page
+// allows, at the device's own pixels). And the desktop's scale factor that
+// the program must apply to the window itself (1 where the window system or
+// SDL applies it already).
+enum class WindowSizedBy { Player, Page };
+WindowSizedBy WhoSizesTheWindow();
 double DesktopScaleToApply();
 
 // Where a page can be shown beside the game (the browser's page, next to its

@@ -269,8 +269,8 @@ void ReleaseFontLookup() {
     FcFini();  // frees the configuration FcInit read
 }
 
-bool PlayerSizesTheWindow() {
-    return true;
+WindowSizedBy WhoSizesTheWindow() {
+    return WindowSizedBy::Player;
 }
 
 // X11 leaves scaling to the programs; the desktops (GNOME, KDE, Xfce) publish

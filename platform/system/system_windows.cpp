@@ -401,8 +401,8 @@ std::string FindJapaneseFont() {
 
 void ReleaseFontLookup() {}
 
-bool PlayerSizesTheWindow() {
-    return true;
+WindowSizedBy WhoSizesTheWindow() {
+    return WindowSizedBy::Player;
 }
 
 // SDL scales the window by the monitor's factor itself (its DPI scaling hint).

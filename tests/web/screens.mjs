@@ -4,11 +4,25 @@
 import { PNG } from 'pngjs';
 
 export class Shot {
+  // A screenshot of the canvas at any size, read as the 640 x 480 field it
+  // shows (each field pixel taken at its centre).
   constructor(buffer) {
     const png = PNG.sync.read(buffer);
-    this.width = png.width;
-    this.height = png.height;
-    this.data = png.data;
+    this.width = 640;
+    this.height = 480;
+    if (png.width === 640 && png.height === 480) {
+      this.data = png.data;
+      return;
+    }
+    this.data = Buffer.alloc(640 * 480 * 4);
+    for (let y = 0; y < 480; ++y) {
+      const from = Math.min(png.height - 1, Math.floor((y + 0.5) * png.height / 480));
+      for (let x = 0; x < 640; ++x) {
+        const across = Math.min(png.width - 1, Math.floor((x + 0.5) * png.width / 640));
+        png.data.copy(this.data, 4 * (y * 640 + x), 4 * (from * png.width + across),
+                      4 * (from * png.width + across) + 4);
+      }
+    }
   }
   at(x, y) {
     const i = 4 * (y * this.width + x);
@@ -35,19 +49,29 @@ export const isRanking = s => s.count(50, 70, 200, 86, isDark) > 50 && near(s.at
 
 const tileColours = [[232, 48, 58], [242, 140, 24], [42, 168, 74], [42, 111, 224], [155, 63, 214]];
 
+// The centre of tile `number` (1 to 5) on the field, or null.
+export function findTile(s, number) {
+  const [r, g, b] = tileColours[number - 1];
+  let x0 = s.width, y0 = s.height, x1 = -1, y1 = -1, n = 0;
+  for (let y = 0; y < s.height; ++y)
+    for (let x = 0; x < s.width; ++x) {
+      if (!near(s.at(x, y), { r, g, b }, 24)) continue;
+      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y); ++n;
+    }
+  return n >= 20 ? { x: (x0 + x1) >> 1, y: (y0 + y1) >> 1 } : null;
+}
+
 // The centre of the lowest-numbered tile on the field.
 export function findNextTile(s) {
-  for (const [r, g, b] of tileColours) {
-    let x0 = s.width, y0 = s.height, x1 = -1, y1 = -1, n = 0;
-    for (let y = 0; y < s.height; ++y)
-      for (let x = 0; x < s.width; ++x) {
-        if (!near(s.at(x, y), { r, g, b }, 24)) continue;
-        x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y); ++n;
-      }
-    if (n >= 20) return { x: (x0 + x1) >> 1, y: (y0 + y1) >> 1 };
+  for (let number = 1; number <= 5; ++number) {
+    const tile = findTile(s, number);
+    if (tile) return tile;
   }
   return null;
 }
+
+// Play, its tiles all on the field (no countdown over them).
+export const isPlay = s => !isCountdown(s) && findTile(s, 1) !== null && findTile(s, 5) !== null;
 
 // Where a player clicks, in field coordinates (tests/button_centres.h).
 export const buttons = {

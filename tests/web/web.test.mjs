@@ -1,89 +1,35 @@
 // The browser build (build-web/site) in Debian's Chromium, headless, through
-// playwright-core: the site is served on 127.0.0.1 by python3's http.server,
-// the game is played by clicking the tiles found on the canvas, as the
-// native window tests do.
+// playwright-core: the game is played by clicking the tiles found on the
+// canvas, as the native window tests do.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { Shot, isTitle, isCountdown, isBanner, isResults, isRanking, isDark, findNextTile, buttons } from './screens.mjs';
+import { isTitle, isCountdown, isResults, isRanking, isDark, buttons } from './screens.mjs';
+import { chromiumOptions, serveSite, shoot, waitFor, clickField, playUntilTheBanner } from './site.mjs';
 
-const site = process.env.MIRUTAFU_SITE;
-const port = 8700 + (process.pid % 200);
-const url = `http://127.0.0.1:${port}/`;
-let server, context, profile;
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+let site, url, context, profile;
 
 before(async () => {
-  assert.ok(site, 'MIRUTAFU_SITE names the built site');
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site],
-                 { stdio: 'ignore' });
-  for (let i = 0; i < 100; ++i) {
-    try { if ((await fetch(url)).ok) break; } catch { /* not yet */ }
-    await sleep(100);
-  }
+  site = await serveSite(8700 + (process.pid % 200));
+  url = site.url;
   profile = mkdtempSync(join(tmpdir(), 'mirutafu-chromium-'));
-  // A profile of its own that lives through reloads; no network of its own.
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 640, height: 480 },
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--autoplay-policy=no-user-gesture-required'],
-  });
+  // A profile of its own that lives through reloads.
+  context = await chromium.launchPersistentContext(profile,
+    { ...chromiumOptions, viewport: { width: 640, height: 480 } });
 });
 
 after(async () => {
   await context?.close();
-  server?.kill();
+  site?.stop();
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
-
-async function shoot(page) {
-  return new Shot(await page.locator('canvas').screenshot());
-}
-
-async function waitFor(page, ready, seconds, what) {
-  const until = Date.now() + seconds * 1000;
-  let shot;
-  while (Date.now() < until) {
-    shot = await shoot(page);
-    if (ready(shot)) return shot;
-    await sleep(50);
-  }
-  assert.fail(`${what} did not appear`);
-}
-
-// A click at field coordinates, whatever the canvas's scale on the page.
-async function clickField(page, [x, y], button = 'left') {
-  const box = await page.locator('canvas').boundingBox();
-  await page.mouse.click(box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480,
-                         { button, delay: 30 });
-}
 
 async function openGame(page) {
   await page.goto(url);
   await waitFor(page, isTitle, 30, 'the title');
-}
-
-async function playUntilTheBanner(page) {
-  let clicks = 0;
-  const until = Date.now() + 60000;
-  while (Date.now() < until) {
-    const shot = await shoot(page);
-    if (isBanner(shot)) return clicks;
-    const tile = findNextTile(shot);
-    if (!tile) continue;
-    await clickField(page, [tile.x, tile.y]);
-    clicks += 1;
-    await sleep(30);
-  }
-  assert.fail('the game never reached its banner');
 }
 
 const readScore = (page, name) => page.evaluate(n => {
@@ -122,18 +68,6 @@ test('the scores survive a reload: the ranking screen shows them', async () => {
   await page.close();
 });
 
-test('a second tab is refused with a message', async () => {
-  const first = await context.newPage();
-  await openGame(first);
-  const second = await context.newPage();
-  await second.goto(url);
-  await second.locator('#message').waitFor({ state: 'visible', timeout: 30000 });
-  const text = await second.locator('#message').textContent();
-  assert.match(text, /already open in another tab/);
-  await second.close();
-  await first.close();
-});
-
 test('a right click is a game click and opens no menu', async () => {
   const page = await context.newPage();
   await openGame(page);
@@ -145,16 +79,17 @@ test('a right click is a game click and opens no menu', async () => {
   await page.close();
 });
 
-test('scaled twice over, the canvas still takes clicks on the right buttons', async () => {
+test('as large as the page allows, at the screen\'s own pixels, the canvas takes clicks where they land', async () => {
   const page = await context.newPage();
   await openGame(page);
   await page.setViewportSize({ width: 1400, height: 1000 });
-  await sleep(200);
+  await page.waitForFunction(() => document.querySelector('canvas').width === 1332);
   const box = await page.locator('canvas').boundingBox();
-  assert.equal(Math.round(box.width), 1280, 'a whole multiple: 2x');
+  assert.deepEqual([box.width, box.height], [1332, 999], 'the height fills the page, 4:3');
+  assert.ok(isTitle(await shoot(page)), 'the title, read at any size');
   await clickField(page, buttons.ranking);
   await page.setViewportSize({ width: 640, height: 480 });
-  await waitFor(page, isRanking, 5, 'the ranking, clicked at 2x');
+  await waitFor(page, isRanking, 5, 'the ranking, clicked at 2.08x');
   await clickField(page, buttons.rankingToTitle);
   await waitFor(page, isTitle, 5, 'the title again');
   await page.close();

@@ -1,0 +1,76 @@
+// The built site (MIRUTAFU_SITE) served on 127.0.0.1 by python3's http.server,
+// and what every browser test does with it: read the canvas as the field,
+// wait for a screen, click or tap at field coordinates, play until the banner.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { Shot, isBanner, findNextTile } from './screens.mjs';
+
+export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// Chromium from Debian, with no network of its own.
+export const chromiumOptions = {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         '--autoplay-policy=no-user-gesture-required'],
+};
+
+// Serves `directory` (the built site by default) on a port of its own.
+export async function serveSite(port, directory = process.env.MIRUTAFU_SITE) {
+  assert.ok(directory, 'MIRUTAFU_SITE names the built site');
+  const server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1',
+                                   '--directory', directory], { stdio: 'ignore' });
+  const url = `http://127.0.0.1:${port}/`;
+  for (let i = 0; i < 100; ++i) {
+    try { if ((await fetch(url)).ok) break; } catch { /* not yet */ }
+    await sleep(100);
+  }
+  return { url, stop: () => server.kill() };
+}
+
+export async function shoot(page) {
+  return new Shot(await page.locator('canvas').screenshot({ scale: 'css' }));
+}
+
+export async function waitFor(page, ready, seconds, what) {
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    const shot = await shoot(page);
+    if (ready(shot)) return shot;
+    await sleep(50);
+  }
+  assert.fail(`${what} did not appear`);
+}
+
+// Where field pixel (x, y) lies on the page, whatever the canvas's scale.
+export async function pageAt(page, [x, y]) {
+  const box = await page.locator('canvas').boundingBox();
+  return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+}
+
+export async function clickField(page, at, button = 'left') {
+  const [x, y] = await pageAt(page, at);
+  await page.mouse.click(x, y, { button, delay: 30 });
+}
+
+export async function tapField(page, at) {
+  const [x, y] = await pageAt(page, at);
+  await page.touchscreen.tap(x, y);
+}
+
+// Hits the tiles in order, as found on the canvas; the number of hits tried.
+export async function playUntilTheBanner(page, hit = clickField) {
+  let hits = 0;
+  const until = Date.now() + 60000;
+  while (Date.now() < until) {
+    const shot = await shoot(page);
+    if (isBanner(shot)) return hits;
+    const tile = findNextTile(shot);
+    if (!tile) continue;
+    await hit(page, [tile.x, tile.y]);
+    hits += 1;
+    await sleep(30);
+  }
+  assert.fail('the game never reached its banner');
+}
