@@ -21,6 +21,11 @@ mkdir -p "$out/site"
 pyftsubset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --text-file="$out/characters.txt" \
     --output-file="$out/ipag-game.ttf" 2>/dev/null
 
+# CMake keeps where it found each library: a tree configured against other
+# cross-built libraries (new versions, a new recipe) is configured afresh.
+if [ -f "$out/CMakeCache.txt" ] && ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$prefix" "$out/CMakeCache.txt"; then
+    rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+fi
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix" -DBUILD_TESTING=OFF \
     "-DMIRUTAFU_WEB_FONT=$out/ipag-game.ttf" >/dev/null

@@ -55,7 +55,7 @@ for package in "${packages[@]}"; do
     versions+="$package=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -V | tail -1) "
 done
 # The recipe below: raise it when the libraries' build options change.
-recipe=2
+recipe=3
 versions+="$(dpkg-query -W -f='${Version}' "$compiler_package") recipe=$recipe"
 key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${MIRUTAFU_CACHE:-/var/cache/mirutafu}
@@ -91,7 +91,7 @@ if [ ! -f "$prefix/.complete" ]; then
             exit 1
         fi
         mkdir -p "$prefix.partial/share/mirutafu/licenses"
-        for licence in LICENSE.txt COPYING.txt COPYING docs/FTL.TXT; do
+        for licence in LICENSE.txt LICENSE.md README.ijg COPYING.txt COPYING docs/FTL.TXT; do
             [ -f "$source/$licence" ] &&
                 cp "$source/$licence" "$prefix.partial/share/mirutafu/licenses/$name-$(basename "$licence")"
         done
@@ -120,6 +120,9 @@ if [ ! -f "$prefix/.complete" ]; then
     cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$prefix.partial/share/mirutafu/"
     cp /usr/share/doc/fonts-ipafont-gothic/copyright \
         "$prefix.partial/share/mirutafu/licenses/IPA_Font_License.txt"
+    # Packages name the libraries they need by the prefix they were built in.
+    grep -rlF --include='*.cmake' --include='*.pc' "$prefix.partial" "$prefix.partial/lib" |
+        xargs -r sed -i "s|$prefix.partial|$prefix|g"
     touch "$prefix.partial/.complete"
     rm -rf "$prefix"
     mv "$prefix.partial" "$prefix"
