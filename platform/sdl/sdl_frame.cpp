@@ -109,6 +109,10 @@ bool SubmitFrame() {
     return true;
 }
 
+bool FrameHasPictures() {
+    return !gDrawing.copies.empty();
+}
+
 // Before anything was shown, the frame being drawn (the clear colour at start-up).
 void PresentShownFrameAgain() {
     Render(gShownValid ? gShown : gDrawing);

@@ -79,6 +79,7 @@ void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue);
 void QueueCopy(SDL_Texture* texture, const SDL_Rect& where, Uint8 red, Uint8 green, Uint8 blue);
 void RedrawNextFrame();  // the window's contents were lost, or a texture was replaced
 bool SubmitFrame();
+bool FrameHasPictures();  // the frame being drawn shows more than the clear colour
 void PresentShownFrameAgain();  // for measuring the display: the same picture, presented
 void ForgetFrameLists();
 

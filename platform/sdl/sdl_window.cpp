@@ -283,8 +283,10 @@ int InitPlatform() {
     BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
     gSdl.pacing = FramePacing{};
     gSdl.pacedBySystem = WaitForNextStepBySystem();
-    if (!gSdl.pacedBySystem)
-        MeasureDisplay();
+    // The display is measured once the first picture is on the screen (the
+    // white frames of the start run by the clock until then).
+    RestartPacing(gSdl.pacing, MonotonicNs());
+    gSdl.pacing.wantsCalibration = true;
     RedrawNextFrame();
     return 0;
 }
@@ -325,8 +327,14 @@ int PresentFrame() {
         return 0;
     }
     FramePacing& pacing = gSdl.pacing;
-    if (pacing.wantsCalibration)
+    // The display is measured by presenting a picture already shown (the
+    // title at start-up), so the player sees it at once; the schedule then
+    // starts afresh from that moment.
+    if (pacing.wantsCalibration && FrameHasPictures()) {
+        SubmitFrame();
         MeasureDisplay();
+        return 0;
+    }
     PresentPlan plan = PlanPresent(pacing, MonotonicNs());
     // A dropped frame leaves the screen as it is: the next frame compares with what is shown.
     if (plan.show) {
