@@ -12,14 +12,16 @@ case "$target" in
     windows)
         compiler_package=g++-mingw-w64-x86-64-posix
         configure=(cmake "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake")
-        jpeg_simd=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
+        jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
         ;;
     web)
         compiler_package=emscripten
         # emcc wants Debian's node modules even under another node.
         export NODE_PATH=/usr/share/nodejs
         configure=(emcmake cmake)
-        jpeg_simd=(-DWITH_SIMD=OFF)
+        # CMake's size checks misread Emscripten's output: wasm32's sizes.
+        jpeg_options=(-DWITH_SIMD=OFF -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE
+                      -DUNSIGNED_LONG=4)
         ;;
     *) echo "cross_libraries: unknown target '$target' (windows or web)" >&2; exit 2 ;;
 esac
@@ -107,7 +109,7 @@ if [ ! -f "$prefix/.complete" ]; then
     # Pictures are decoded by libjpeg-turbo, as on Linux: stb_image's decoder
     # rounds otherwise, and the pictures would differ by a few levels.
     build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
-        -DWITH_JAVA=OFF "${jpeg_simd[@]}"
+        -DWITH_JAVA=OFF "${jpeg_options[@]}"
     build libsdl2-image -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_BACKEND_WIC=OFF \
         -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
         -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_JPG=ON \
