@@ -59,14 +59,19 @@ function inJapanese(line) {
 // --- The field as large as the page allows --------------------------------
 
 // 4:3, in whole CSS pixels (a width that is a multiple of 4, so the height
-// is whole too). SDL follows the canvas's CSS size at the device's own
-// pixels and draws the field there: whole multiples nearest-neighbour,
-// sharp scaling between, as on the desktop. Registered before SDL's own
-// resize handler, which reads it.
+// is whole too), within the stage (the page). SDL follows the canvas's CSS
+// size at the device's own pixels and draws the field there: whole
+// multiples nearest-neighbour, sharp scaling between, as on the desktop.
+// Whether the size changed.
+const stage = document.getElementById('stage');
 function fit() {
-  const width = Math.max(4, Math.floor(Math.min(window.innerWidth, window.innerHeight * 4 / 3) / 4) * 4);
-  canvas.style.width = width + 'px';
-  canvas.style.height = (width * 3 / 4) + 'px';
+  const room = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
+  const width = Math.max(4, Math.floor(room / 4) * 4) + 'px';
+  const height = Math.max(3, Math.floor(room / 4) * 3) + 'px';
+  if (canvas.style.width === width && canvas.style.height === height) return false;
+  canvas.style.width = width;
+  canvas.style.height = height;
+  return true;
 }
 
 // The tab only where it leaves the field free: in the margin beside it.
@@ -77,7 +82,12 @@ function placeProgressTab() {
   progressTab.style.right = progress.hidden ? '0' : progress.offsetWidth + 'px';
 }
 
+// Before SDL's own resize handler, which reads the size; a change that came
+// without a resize event (a phone settling its viewport) is passed on as one.
 window.addEventListener('resize', () => { fit(); placeProgressTab(); });
+new ResizeObserver(() => {
+  if (fit()) window.dispatchEvent(new Event('resize'));
+}).observe(stage);
 fit();
 
 // Right clicks are game clicks: no menu over the field.
@@ -137,7 +147,8 @@ var Module = {
   // 終了 on the title ends the program: the page says so and offers a new
   // start (a reload: the game starts afresh, its scores kept).
   onExit: code => {
-    if (code !== 0) showMessage(`ミルタフ: ゲームが終了しました (終了コード ${code})`);
+    if (code !== 0 && !message.textContent)
+      showMessage(`ミルタフ: ゲームが終了しました (終了コード ${code})`);
     canvas.hidden = true;
     progressTab.hidden = true;
     progress.hidden = true;
@@ -169,6 +180,7 @@ function start() {
   const replay = replayAsked();
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
+  wasm.catch(fail);  // said at once, not only once the script asks for it
   const watched = replay &&
     download(replay.url, replay.name).then(response => bytesOf(replay.name, response));
   // Compiled while it downloads where the server names its type.

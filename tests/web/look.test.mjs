@@ -5,13 +5,13 @@
 // pixel each, the canvas holds the field at 1x.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { chromium } from 'playwright-core';
 import { Shot, isTitle, isPlay, isBanner, isResults, buttons } from './screens.mjs';
-import { chromiumOptions, serveSite, clickField, sleep } from './site.mjs';
+import { chromiumOptions, linkSite, serveSite, clickField, sleep } from './site.mjs';
 
 const looks = process.env.MIRUTAFU_LOOK_DIR;
 let folder, site, browser;
@@ -20,8 +20,7 @@ before(async () => {
   assert.ok(looks, 'MIRUTAFU_LOOK_DIR names the Linux build\'s screens');
   // The site with the replay beside it.
   folder = mkdtempSync(join(tmpdir(), 'mirutafu-look-'));
-  for (const file of readdirSync(process.env.MIRUTAFU_SITE))
-    symlinkSync(join(process.env.MIRUTAFU_SITE, file), join(folder, file));
+  linkSite(folder);
   copyFileSync(join(looks, 'look.replay'), join(folder, 'look.replay'));
   site = await serveSite(8600 + (process.pid % 100), folder);
   browser = await chromium.launch(chromiumOptions);

@@ -3,12 +3,12 @@
 // game already open in another tab.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { isTitle } from './screens.mjs';
-import { chromiumOptions, serveSite, waitFor } from './site.mjs';
+import { chromiumOptions, linkSite, serveSite, waitFor } from './site.mjs';
 
 const builtSite = process.env.MIRUTAFU_SITE;
 const gameFiles = ['mirutafu.js', 'mirutafu.wasm', 'mirutafu.data'];
@@ -17,11 +17,9 @@ let sites, server, browser;
 before(async () => {
   // One copy of the site for each of its game files, without that file.
   sites = mkdtempSync(join(tmpdir(), 'mirutafu-sites-'));
-  for (const missing of gameFiles) {
-    mkdirSync(join(sites, missing));
-    for (const file of readdirSync(builtSite).filter(file => file !== missing))
-      symlinkSync(join(builtSite, file), join(sites, missing, file));
-  }
+  for (const missing of gameFiles)
+    linkSite(join(sites, missing), missing);
+  linkSite(join(sites, 'whole'));
   server = await serveSite(8300 + (process.pid % 200), sites);
   browser = await chromium.launch(chromiumOptions);
 });
@@ -61,10 +59,9 @@ test('a file missing from the site is named, with the server\'s answer', async (
 });
 
 test('a download that fails is named, and the network blamed', async () => {
-  const text = await messageOf(`${server.url}mirutafu.js/`, async page => {
+  const text = await messageOf(`${server.url}whole/`, async page => {
     await page.route('**/mirutafu.wasm', route => route.abort('internetdisconnected'));
   });
-  // That copy has no mirutafu.js either; the wasm, fetched first, fails first.
   assert.match(text, /mirutafu\.wasm をダウンロードできませんでした: ネットワークにつながっていないか/);
 });
 

@@ -68,6 +68,10 @@ test('upright, a whole game is played by tapping the tiles', async () => {
     await waitFor(page, isCountdown, 5, 'the countdown');
     const taps = await playUntilTheBanner(page, tapField);
     assert.ok(taps > 10, `tiles found and tapped (${taps})`);
+    // The pointer was left where the last tile was, maybe over a button of
+    // the results: a tap in the corner during the banner (which takes no
+    // clicks) moves it off them.
+    await tapField(page, [2, 470]);
     await waitFor(page, isResults, 10, 'the results');
     const score = await page.evaluate(() =>
       new DataView(Module.FS.readFile('/game/n.dat').buffer).getInt32(0, true));

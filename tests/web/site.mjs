@@ -3,6 +3,8 @@
 // wait for a screen, click or tap at field coordinates, play until the banner.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { mkdirSync, readdirSync, symlinkSync } from 'node:fs';
+import { join } from 'node:path';
 import { Shot, isBanner, findNextTile } from './screens.mjs';
 
 export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -27,6 +29,15 @@ export async function serveSite(port, directory = process.env.MIRUTAFU_SITE) {
     await sleep(100);
   }
   return { url, stop: () => server.kill() };
+}
+
+// A copy of the built site in `folder` (made if missing), its files linked,
+// `without` one of them.
+export function linkSite(folder, without = null) {
+  const built = process.env.MIRUTAFU_SITE;
+  mkdirSync(folder, { recursive: true });
+  for (const file of readdirSync(built).filter(file => file !== without))
+    symlinkSync(join(built, file), join(folder, file));
 }
 
 export async function shoot(page) {

@@ -111,24 +111,28 @@ test('終了 ends the game with a page that says so, and starts it again', async
 
 test('with room beside the field, a tab opens the charts of the games played', async () => {
   const page = await context.newPage();
-  await openGame(page);
-  assert.equal(await page.locator('#progress-tab').isVisible(), false,
-               'no room at 640 x 480: the field stays free');
-  await page.setViewportSize({ width: 1400, height: 1000 });
-  await page.locator('#progress-tab').waitFor({ state: 'visible', timeout: 5000 });
-  const tab = await page.locator('#progress-tab').boundingBox();
-  const field = await page.locator('canvas').boundingBox();
-  assert.ok(tab.x >= field.x + field.width, 'the tab in the margin, not over the field');
-  await page.locator('#progress-tab').click();
-  const charts = page.frameLocator('#progress-page');
-  // The three games of the tests above: a score chart for each mode.
-  await charts.locator('#kusomuzu svg').first().waitFor({ timeout: 5000 });
-  for (const mode of ['normal', 'hard', 'kusomuzu'])
-    assert.ok(await charts.locator(`#${mode} circle`).count() >= 1, `${mode}: its game charted`);
-  await page.locator('#progress-tab').click();
-  assert.equal(await page.locator('#progress').isVisible(), false, 'the tab closes it again');
-  await page.setViewportSize({ width: 640, height: 480 });
-  await page.close();
+  try {
+    await openGame(page);
+    assert.equal(await page.locator('#progress-tab').isVisible(), false,
+                 'no room at 640 x 480: the field stays free');
+    // 1600 x 900: a 1200 x 900 field, 200 pixels beside it on each side.
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.locator('#progress-tab').waitFor({ state: 'visible', timeout: 5000 });
+    const tab = await page.locator('#progress-tab').boundingBox();
+    const field = await page.locator('canvas').boundingBox();
+    assert.ok(tab.x >= field.x + field.width, 'the tab in the margin, not over the field');
+    await page.locator('#progress-tab').click();
+    const charts = page.frameLocator('#progress-page');
+    // The three games of the tests above: a score chart for each mode.
+    await charts.locator('#kusomuzu svg').first().waitFor({ timeout: 5000 });
+    for (const mode of ['normal', 'hard', 'kusomuzu'])
+      assert.ok(await charts.locator(`#${mode} circle`).count() >= 1, `${mode}: its game charted`);
+    await page.locator('#progress-tab').click();
+    assert.equal(await page.locator('#progress').isVisible(), false, 'the tab closes it again');
+  } finally {
+    await page.setViewportSize({ width: 640, height: 480 });
+    await page.close();
+  }
 });
 
 test('offline: the site kept by its service worker starts and plays a game, and keeps it', async () => {
