@@ -5,31 +5,29 @@
 // pixel each, the canvas holds the field at 1x.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { chromium } from 'playwright-core';
 import { Shot, isTitle, isPlay, isBanner, isResults, buttons } from './screens.mjs';
-import { chromiumOptions, linkSite, serveSite, clickField, sleep } from './site.mjs';
+import { chromiumOptions, linkSite, serveFolder, clickField, sleep } from './site.mjs';
 
 const looks = process.env.MIRUTAFU_LOOK_DIR;
-let folder, site, browser;
+let site, browser;
 
 before(async () => {
   assert.ok(looks, 'MIRUTAFU_LOOK_DIR names the Linux build\'s screens');
   // The site with the replay beside it.
-  folder = mkdtempSync(join(tmpdir(), 'mirutafu-look-'));
-  linkSite(folder);
-  copyFileSync(join(looks, 'look.replay'), join(folder, 'look.replay'));
-  site = await serveSite(8600 + (process.pid % 100), folder);
+  site = await serveFolder(8600 + (process.pid % 100), folder => {
+    linkSite(folder);
+    copyFileSync(join(looks, 'look.replay'), join(folder, 'look.replay'));
+  });
   browser = await chromium.launch(chromiumOptions);
 });
 
 after(async () => {
   await browser?.close();
   site?.stop();
-  if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
 // RGB rows of a binary PPM (P6, 255).

@@ -3,31 +3,29 @@
 // game already open in another tab.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { isTitle } from './screens.mjs';
-import { chromiumOptions, linkSite, serveSite, waitFor } from './site.mjs';
+import { chromiumOptions, linkSite, serveFolder, serveSite, waitFor } from './site.mjs';
 
 const builtSite = process.env.MIRUTAFU_SITE;
 const gameFiles = ['mirutafu.js', 'mirutafu.wasm', 'mirutafu.data'];
-let sites, server, browser;
+let server, browser;
 
 before(async () => {
-  // One copy of the site for each of its game files, without that file.
-  sites = mkdtempSync(join(tmpdir(), 'mirutafu-sites-'));
-  for (const missing of gameFiles)
-    linkSite(join(sites, missing), missing);
-  linkSite(join(sites, 'whole'));
-  server = await serveSite(8300 + (process.pid % 200), sites);
+  // One copy of the site for each of its game files, without that file, and
+  // one whole.
+  server = await serveFolder(8300 + (process.pid % 200), sites => {
+    for (const missing of gameFiles)
+      linkSite(join(sites, missing), missing);
+    linkSite(join(sites, 'whole'));
+  });
   browser = await chromium.launch(chromiumOptions);
 });
 
 after(async () => {
   await browser?.close();
   server?.stop();
-  if (sites) rmSync(sites, { recursive: true, force: true });
 });
 
 // The page's message once it shows, in a fresh profile without service workers.

@@ -3,7 +3,8 @@
 // wait for a screen, click or tap at field coordinates, play until the banner.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, readdirSync, symlinkSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Shot, isBanner, findNextTile } from './screens.mjs';
 
@@ -38,6 +39,15 @@ export function linkSite(folder, without = null) {
   mkdirSync(folder, { recursive: true });
   for (const file of readdirSync(built).filter(file => file !== without))
     symlinkSync(join(built, file), join(folder, file));
+}
+
+// A folder of the test's own, filled by `fill(folder)`, served on `port`;
+// stop() stops the server and removes the folder.
+export async function serveFolder(port, fill) {
+  const folder = mkdtempSync(join(tmpdir(), 'mirutafu-site-'));
+  fill(folder);
+  const server = await serveSite(port, folder);
+  return { url: server.url, stop: () => { server.stop(); rmSync(folder, { recursive: true, force: true }); } };
 }
 
 export async function shoot(page) {
