@@ -43,12 +43,7 @@ protected:
                 _exit(126);
             std::vector<std::string> words{Program()};
             words.insert(words.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            ExecWords(words);
         }
         int status = 0;
         rusage usage{};

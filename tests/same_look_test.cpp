@@ -40,7 +40,8 @@ std::vector<unsigned char> LookReplay() {
     }
     replay.score = 0;
     for (int frame = 0; frame < 2500; ++frame)
-        AppendFrameInput(replay.input, FrameInput{frame == 60 ? 1 : 0, kNormalButtonX, kNormalButtonY});
+        AppendFrameInput(replay.input,
+                         FrameInput{frame == 60 ? 1 : 0, kNormalButtonX, kNormalButtonY});
     return EncodeReplay(replay);
 }
 

@@ -149,8 +149,8 @@ TEST_F(LookTest, TheWindowsBuildShowsTheLinuxBuildsScreensPixelForPixel) {
         ASSERT_EQ(expected.width, 640) << name << ": the Linux build's screen is missing";
         ASSERT_GT(shots[i].width, 0) << name << " never came";
         ScreenDifference difference = Compare(expected, shots[i]);
-        EXPECT_FALSE(difference.sizesDiffer) << name << ": " << shots[i].width << " x "
-                                             << shots[i].height;
+        EXPECT_FALSE(difference.sizesDiffer)
+            << name << ": " << shots[i].width << " x " << shots[i].height;
         EXPECT_EQ(difference.pixels, 0)
             << name << ": pixels that differ from the Linux build's, by up to "
             << difference.largest << " levels";

@@ -53,6 +53,17 @@ inline std::string Quote(const std::string& text) {
     return "'" + text + "'";
 }
 
+// In a child process: runs words[0] with the rest as its arguments, or ends
+// the child with 127.
+[[noreturn]] inline void ExecWords(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 // A fresh folder to run the program in, removed afterwards; no display.
 class ScratchFolderTest : public ::testing::Test {
 protected:
@@ -167,12 +178,7 @@ protected:
                 setenv(name.c_str(), value.c_str(), 1);
             int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
+            ExecWords(words);
         }
         games_.push_back(pid);
         return pid;
