@@ -167,9 +167,18 @@ BareWindow MeasureBareWindow(Run loop);
 std::string Fixed(double value, int decimals);
 std::string Ratio(double game, double floor);
 
+// Start-up times (bench_start.cpp): to the first picture in the window, for
+// the game (its title) and the bare loop (white).
+struct StartupFigures {
+    std::vector<double> gamePictureMs, barePictureMs;
+};
+StartupFigures MeasureStartups();
+void PrintStartupRows(const StartupFigures& figures);
+
 // The benchmarks, each printing its table on stdout; the exit code.
 int RunMainTable();              // bench_table.cpp: every scene against the bare loop
 int RunSoak(int minutes);        // bench_soak.cpp
 int RunRates(const char* game);  // bench_rates.cpp
 int RunSizes();                  // bench_sizes.cpp
+int RunStartups();               // bench_start.cpp
 int RunVerifications();          // bench_verify.cpp

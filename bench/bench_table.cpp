@@ -21,7 +21,6 @@
 namespace {
 
 struct BareFigures {
-    std::vector<double> startupMs;
     CpuUse cpu;      // left alone
     CpuUse busyCpu;  // while screenshots are taken and clicks made, as in a game
     Pacing pacing;
@@ -99,21 +98,6 @@ void MeasureGame(GameFigures& game) {
     Stop(run);
 }
 
-// Time from fork to the first presented frame of the title (the game's
-// third: two white frames come first) or of the bare loop.
-void MeasureStartups(BareFigures& bare, GameFigures& game) {
-    for (int i = 0; i < kStartupRuns; ++i) {
-        Run loop = Start(BARE_BINARY, "the bare loop");
-        WaitFrames(loop, 1);
-        bare.startupMs.push_back(static_cast<double>(loop.frames[0].shownNs - loop.spawnNs) / 1e6);
-        Stop(loop);
-        Run run = Start(GAME_BINARY, "the game");
-        WaitFrames(run, 3);
-        game.startupMs.push_back(static_cast<double>(run.frames[2].shownNs - run.spawnNs) / 1e6);
-        Stop(run);
-    }
-}
-
 struct StepCost {
     int64_t calls = 0;
     int64_t instructions = 0;
@@ -177,7 +161,7 @@ std::map<std::string, StepCost> MeasureInstructions() {
                                 "StepFinish(", "StepResults(", "StepRanking(", "RunLoopHead("});
 }
 
-void PrintTable(const BareFigures& bare, const GameFigures& game,
+void PrintTable(const BareFigures& bare, const GameFigures& game, const StartupFigures& startups,
                 const std::map<std::string, StepCost>& steps) {
     std::printf("| Figure | Game | Bare loop | Ratio | Goal |\n|---|---:|---:|---:|---|\n");
     struct SceneRow {
@@ -200,10 +184,7 @@ void PrintTable(const BareFigures& bare, const GameFigures& game,
             Fixed(floor.MsPer1000(), 1).c_str(), row.playing ? " (clicked)" : "",
             Ratio(ms, floor.MsPer1000()).c_str());
     }
-    double gameStart = Median(game.startupMs), bareStart = Median(bare.startupMs);
-    std::printf("| Start to first title frame (median of %d) | %s ms | %s ms | %s | ≤ 2× |\n",
-                kStartupRuns, Fixed(gameStart, 1).c_str(), Fixed(bareStart, 1).c_str(),
-                Ratio(gameStart, bareStart).c_str());
+    PrintStartupRows(startups);
     auto mib = [](long kb) { return Fixed(static_cast<double>(kb) / 1024.0, 1) + " MiB"; };
     std::printf("| Peak resident memory after start-up | %s | %s | %s | – |\n",
                 mib(game.afterStartup.peakKb).c_str(), mib(bare.memory.peakKb).c_str(),
@@ -264,14 +245,14 @@ int RunMainTable() {
     std::fprintf(stderr, "instructions per frame step (callgrind)...\n");
     std::map<std::string, StepCost> steps = MeasureInstructions();
     std::fprintf(stderr, "start-up times...\n");
-    MeasureStartups(bare, game);
+    StartupFigures startups = MeasureStartups();
     std::fprintf(stderr, "the bare loop...\n");
     MeasureBareLoop(bare);
     std::fprintf(stderr, "the game: title, ranking, %d normal games and a kusomuzu game...\n",
                  kGamesInARow);
     MeasureGame(game);
 
-    PrintTable(bare, game, steps);
+    PrintTable(bare, game, startups, steps);
     XCloseDisplay(gBench.x);
     StopVirtualDisplay(gDisplay);
     if (std::system(("rm -rf '" + gBench.root + "'").c_str()) != 0)

@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
         return RunSizes();
-    std::fprintf(stderr,
-                 "usage: run_benchmarks [--soak MINUTES | --rates [GAME] | --sizes | --verify]\n");
+    if (argc == 2 && std::strcmp(argv[1], "--start") == 0)
+        return RunStartups();
+    std::fprintf(
+        stderr,
+        "usage: run_benchmarks [--soak MINUTES | --rates [GAME] | --sizes | --start | --verify]\n");
     return 2;
 }

@@ -1,4 +1,7 @@
-// Pictures: decoded and uploaded once per file, then reused by handle.
+// Pictures: decoded and uploaded once per file, then reused by handle. A
+// file is only found when it is loaded; it is decoded when it is first drawn,
+// or earlier in a frame's spare time (the start shows its first picture
+// without waiting for the pictures of later screens).
 #include <SDL_image.h>
 
 #include <string>
@@ -13,13 +16,41 @@ namespace {
 
 struct Picture {
     std::string path;
-    SDL_Texture* texture;
-    int width, height;
+    bool decoded = false;
+    SDL_Texture* texture = nullptr;  // none if the file could not be decoded
+    int width = 0, height = 0;
 };
+
+void Decode(Picture& picture) {
+    picture.decoded = true;
+    SDL_Surface* surface = IMG_Load(AssetPath(picture.path.c_str()).c_str());
+    if (surface == nullptr)
+        return;
+    picture.texture = UploadTexture(surface);
+    RedrawNextFrame();  // a new texture may take the address of a freed one on the screen
+    picture.width = surface->w;
+    picture.height = surface->h;
+    SDL_FreeSurface(surface);
+}
 
 std::vector<Picture> gPictures;
 
 }  // namespace
+
+bool DecodeOnePendingPicture() {
+    for (Picture& picture : gPictures) {
+        if (!picture.decoded) {
+            Decode(picture);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DecodeOnePendingAsset() {
+    if (!DecodeOnePendingPicture() && !OpenOnePendingFont())
+        DecodeOnePendingSound();
+}
 
 void StopPictures() {
     for (Picture& picture : gPictures)
@@ -39,23 +70,24 @@ int LoadImageFile(const char* path, int) {
         if (gPictures[i].path == path)
             return static_cast<int>(i);
     }
-    SDL_Surface* surface = IMG_Load(AssetPath(path).c_str());
-    if (surface == nullptr)
+    SDL_RWops* file = SDL_RWFromFile(AssetPath(path).c_str(), "rb");
+    if (file == nullptr)
         return -1;
-    SDL_Texture* texture = UploadTexture(surface);
-    int width = surface->w;
-    int height = surface->h;
-    SDL_FreeSurface(surface);
-    if (texture == nullptr)
-        return -1;
-    gPictures.push_back(Picture{path, texture, width, height});
+    SDL_RWclose(file);
+    Picture picture;
+    picture.path = path;
+    gPictures.push_back(picture);
     return static_cast<int>(gPictures.size() - 1);
 }
 
 int DrawImageAt(int x, int y, int image, int) {
     if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gPictures.size()))
         return -1;
-    const Picture& picture = gPictures[static_cast<size_t>(image)];
+    Picture& picture = gPictures[static_cast<size_t>(image)];
+    if (!picture.decoded)
+        Decode(picture);
+    if (picture.texture == nullptr)
+        return -1;
     QueueCopy(picture.texture, SDL_Rect{x, y, picture.width, picture.height}, gSdl.tintRed,
               gSdl.tintGreen, gSdl.tintBlue);
     return 0;

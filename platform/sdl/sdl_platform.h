@@ -41,10 +41,11 @@ struct SdlPlatform {
     bool pacedBySystem = false;  // the browser: its animation frames pace the steps
     FramePacing pacing;
 
-    MouseSnapshots mouse;      // the hand's changes since the last frame (mouse_snapshots.h)
-    MouseSnapshot frameMouse;  // what this frame sees of the hand
-    RunInput input;            // what the game reads: the hand recorded, or a record fed
-    bool catchUp = false;      // unseen frames were run through: restart the pacing
+    MouseSnapshots mouse;       // the hand's changes since the last frame (mouse_snapshots.h)
+    MouseSnapshot frameMouse;   // what this frame sees of the hand
+    RunInput input;             // what the game reads: the hand recorded, or a record fed
+    bool catchUp = false;       // unseen frames were run through: restart the pacing
+    bool pictureShown = false;  // the start's first picture (the title) was presented
 };
 
 extern SdlPlatform gSdl;
@@ -56,6 +57,12 @@ bool StartText();
 void StopText();
 void TrimTextCache();
 void StopPictures();
+// Pictures, fonts and sounds are decoded (opened) when first used, or one at
+// a time in a frame's spare time before that (false when none is left).
+bool DecodeOnePendingPicture();
+bool OpenOnePendingFont();
+bool DecodeOnePendingSound();
+void DecodeOnePendingAsset();
 void StartSound();
 void StopSound();
 void NoteMouseEvent(const SDL_Event& event);
@@ -79,7 +86,7 @@ void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue);
 void QueueCopy(SDL_Texture* texture, const SDL_Rect& where, Uint8 red, Uint8 green, Uint8 blue);
 void RedrawNextFrame();  // the window's contents were lost, or a texture was replaced
 bool SubmitFrame();
-bool FrameHasPictures();  // the frame being drawn shows more than the clear colour
+bool FrameHasPictures();        // the frame being drawn shows more than the clear colour
 void PresentShownFrameAgain();  // for measuring the display: the same picture, presented
 void ForgetFrameLists();
 

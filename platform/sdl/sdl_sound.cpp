@@ -1,7 +1,9 @@
 // Sounds: Ogg Vorbis chunks on a short mixing buffer, each sound with its own
-// channels used in turn.
+// channels used in turn. Like pictures, a sound is decoded when first played
+// or earlier in a frame's spare time.
 #include <SDL_mixer.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -12,7 +14,9 @@
 namespace {
 
 struct Sound {
-    Mix_Chunk* chunk;
+    std::string path;
+    bool decoded;
+    Mix_Chunk* chunk;  // none if the file could not be decoded
     int firstChannel;
     int channels;
     int nextChannel;
@@ -42,7 +46,22 @@ void SkipHardwareDriversWithoutSoundCards() {
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,dummy");
 }
 
+void Decode(Sound& sound) {
+    sound.decoded = true;
+    sound.chunk = Mix_LoadWAV(AssetPath(sound.path.c_str()).c_str());
+}
+
 }  // namespace
+
+bool DecodeOnePendingSound() {
+    for (Sound& sound : gSounds) {
+        if (!sound.decoded) {
+            Decode(sound);
+            return true;
+        }
+    }
+    return false;
+}
 
 void StartSound() {
     // ALSA reports a missing sound card on stderr itself; a game without sound
@@ -63,8 +82,10 @@ void StartSound() {
 void StopSound() {
     if (gAudioOpen)
         Mix_HaltChannel(-1);
-    for (Sound& sound : gSounds)
-        Mix_FreeChunk(sound.chunk);
+    for (Sound& sound : gSounds) {
+        if (sound.chunk != nullptr)
+            Mix_FreeChunk(sound.chunk);
+    }
     gSounds.clear();
     gChannelsInUse = 0;
     if (gAudioOpen)
@@ -78,12 +99,13 @@ namespace sdl {
 int LoadSoundFile(const char* path, int bufferCount, int) {
     if (!PlatformUsable() || !gAudioOpen || path == nullptr)
         return -1;
-    Mix_Chunk* chunk = Mix_LoadWAV(AssetPath(path).c_str());
-    if (chunk == nullptr)
+    SDL_RWops* file = SDL_RWFromFile(AssetPath(path).c_str(), "rb");
+    if (file == nullptr)
         return -1;
+    SDL_RWclose(file);
     int channels = SDL_clamp(bufferCount, 1, 8);
     Mix_AllocateChannels(gChannelsInUse + channels);
-    gSounds.push_back(Sound{chunk, gChannelsInUse, channels, 0});
+    gSounds.push_back(Sound{path, false, nullptr, gChannelsInUse, channels, 0});
     gChannelsInUse += channels;
     return static_cast<int>(gSounds.size() - 1);
 }
@@ -95,6 +117,10 @@ int PlaySoundHandle(int sound, int, int) {
     if (FrameUnseen(gSdl.input))
         return 0;  // a replay running through what is not shown is not heard either
     Sound& played = gSounds[static_cast<size_t>(sound)];
+    if (!played.decoded)
+        Decode(played);
+    if (played.chunk == nullptr)
+        return -1;
     int channel = played.firstChannel + played.nextChannel;
     played.nextChannel = (played.nextChannel + 1) % played.channels;
     return Mix_PlayChannel(channel, played.chunk, 0) == channel ? 0 : -1;

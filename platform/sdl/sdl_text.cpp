@@ -1,5 +1,7 @@
 // Fonts and text: a Japanese Gothic face found by the system layer, rendered
 // without anti-aliasing; each distinct text is rasterised once and cached.
+// Like pictures, a font is opened when first drawn with, or earlier in a
+// frame's spare time.
 #include <SDL_ttf.h>
 
 #include <cstdio>
@@ -19,9 +21,15 @@ struct CachedText {
     int width, height;
 };
 
+struct Font {
+    int size, thickness;
+    bool opened;
+    TTF_Font* font;  // none if the face could not be opened at this size
+};
+
 std::string gFacePath;
-std::vector<TTF_Font*> gFonts;
-TTF_Font* gDefaultFont = nullptr;
+std::vector<Font> gFonts;
+Font gDefaultFont{16, 6, false, nullptr};
 std::unordered_map<std::string, CachedText> gTextCache;
 constexpr size_t kTextCacheLimit = 512;  // a screen shows a few dozen texts at most
 
@@ -47,6 +55,20 @@ TTF_Font* OpenFont(int size, int thickness) {
     if (thickness * 100 >= 600)
         TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     return font;
+}
+
+TTF_Font* Opened(Font& font) {
+    if (!font.opened) {
+        font.opened = true;
+        font.font = OpenFont(font.size, font.thickness);
+    }
+    return font.font;
+}
+
+void Close(Font& font) {
+    if (font.font != nullptr)
+        TTF_CloseFont(font.font);
+    font = Font{font.size, font.thickness, false, nullptr};
 }
 
 const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colour) {
@@ -101,11 +123,20 @@ void TrimTextCache() {
     RedrawNextFrame();  // a new texture may take the address of one on the screen
 }
 
+bool OpenOnePendingFont() {
+    for (Font& font : gFonts) {
+        if (!font.opened) {
+            Opened(font);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool StartText() {
     if (TTF_Init() != 0)
         return false;
     gFacePath = FindJapaneseFont();
-    gDefaultFont = OpenFont(16, 6);
     return true;
 }
 
@@ -113,14 +144,10 @@ void StopText() {
     for (auto& entry : gTextCache)
         DestroyUploadedTexture(entry.second.texture);
     gTextCache.clear();
-    for (TTF_Font* font : gFonts) {
-        if (font != nullptr)
-            TTF_CloseFont(font);
-    }
+    for (Font& font : gFonts)
+        Close(font);
     gFonts.clear();
-    if (gDefaultFont != nullptr)
-        TTF_CloseFont(gDefaultFont);
-    gDefaultFont = nullptr;
+    Close(gDefaultFont);
     TTF_Quit();
     ReleaseFontLookup();
 }
@@ -128,12 +155,9 @@ void StopText() {
 namespace sdl {
 
 int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {
-    if (!PlatformUsable())
+    if (!PlatformUsable() || gFacePath.empty() || size <= 0)
         return -1;
-    TTF_Font* font = OpenFont(size, thickness);
-    if (font == nullptr)
-        return -1;
-    gFonts.push_back(font);
+    gFonts.push_back(Font{size, thickness, false, nullptr});
     return static_cast<int>(gFonts.size() - 1);
 }
 
@@ -141,11 +165,11 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
                      unsigned int edgeColour, int) {
     if (font < 0 || font >= static_cast<int>(gFonts.size()))
         return -1;
-    return DrawText(gFonts[static_cast<size_t>(font)], x, y, text, colour, edgeColour);
+    return DrawText(Opened(gFonts[static_cast<size_t>(font)]), x, y, text, colour, edgeColour);
 }
 
 int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour) {
-    return DrawText(gDefaultFont, x, y, text, colour, edgeColour);
+    return DrawText(Opened(gDefaultFont), x, y, text, colour, edgeColour);
 }
 
 }  // namespace sdl

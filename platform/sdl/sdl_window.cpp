@@ -13,6 +13,10 @@ SdlPlatform gSdl;
 
 namespace {
 
+// Spare time a frame needs before its wake-up to decode one picture or
+// sound ahead of its first use (a JPEG of the field takes a few ms).
+constexpr int64_t kDecodingTimeNs = 8000000;
+
 int Fail(const char* what) {
     std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", what, SDL_GetError());
     return -1;
@@ -209,6 +213,7 @@ int SetLogFileOutput(int) {
 int InitPlatform() {
     if (gSdl.running)
         return 0;
+    StartFontLookup();
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Windows: the window follows the monitor's scale factor, drawn at its real pixels.
@@ -287,6 +292,7 @@ int InitPlatform() {
     // white frames of the start run by the clock until then).
     RestartPacing(gSdl.pacing, MonotonicNs());
     gSdl.pacing.wantsCalibration = true;
+    gSdl.pictureShown = false;
     RedrawNextFrame();
     return 0;
 }
@@ -321,8 +327,17 @@ int PresentFrame() {
         RestartPacing(gSdl.pacing, MonotonicNs());
         RedrawNextFrame();
     }
+    // The frames of the start before the first picture hold only the clear
+    // colour: no one can see or click them, so they run through at once,
+    // unshown, and the title is the first thing presented.
+    if (!gSdl.pictureShown) {
+        if (!FrameHasPictures())
+            return 0;
+        gSdl.pictureShown = true;
+    }
     if (gSdl.pacedBySystem) {
         SubmitFrame();
+        DecodeOnePendingAsset();
         WaitForNextStepBySystem();
         return 0;
     }
@@ -343,7 +358,10 @@ int PresentFrame() {
         if (SubmitFrame())
             NotePresent(pacing, issued, MonotonicNs());
     }
-    SleepUntilNs(NextStepWake(pacing, MonotonicNs()));
+    int64_t wake = NextStepWake(pacing, MonotonicNs());
+    if (wake - MonotonicNs() > kDecodingTimeNs)
+        DecodeOnePendingAsset();
+    SleepUntilNs(wake);
     return 0;
 }
 

@@ -216,6 +216,9 @@ std::string AssetPath(const char* relative) {
     return std::string("/assets/") + relative;
 }
 
+// A file's presence is quickly known: nothing to begin early.
+void StartFontLookup() {}
+
 std::string FindJapaneseFont() {
     return "/assets/fonts/ipag.ttf";
 }

@@ -11,7 +11,10 @@ bool TakeInstanceLock();
 void ReleaseInstanceLock();
 
 // A Japanese Gothic font file, or "" if none; and the release of what finding
-// it took.
+// it took. StartFontLookup begins the search early, in the background where
+// the search is slow (Linux's fontconfig), while the window is made;
+// FindJapaneseFont then waits for its answer.
+void StartFontLookup();
 std::string FindJapaneseFont();
 void ReleaseFontLookup();
 

@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "platform/system/posix_files.h"
 #include "platform/system/system_clock.h"
@@ -233,7 +235,12 @@ std::string AssetPath(const char* relative) {
     return gAssetDirectory.empty() ? relative : gAssetDirectory + "/" + relative;
 }
 
-std::string FindJapaneseFont() {
+namespace {
+
+std::future<std::string> gFontLookup;
+std::string gFoundFont;
+
+std::string LookUpJapaneseFont() {
     // IPA Gothic first; any Japanese monospace face otherwise.
     const char* const kPatterns[] = {"IPAGothic:lang=ja", "monospace:lang=ja"};
     std::string found;
@@ -263,6 +270,28 @@ std::string FindJapaneseFont() {
             break;
     }
     return found;
+}
+
+}  // namespace
+
+// fontconfig reads its configuration and caches (tens of ms) while the
+// window and its renderer are made; without a thread, at the first need.
+void StartFontLookup() {
+    if (gFontLookup.valid())
+        return;
+    try {
+        gFontLookup = std::async(std::launch::async, LookUpJapaneseFont);
+    } catch (const std::system_error&) {
+        // No thread to be had: FindJapaneseFont looks it up itself.
+    }
+}
+
+std::string FindJapaneseFont() {
+    if (gFontLookup.valid())
+        gFoundFont = gFontLookup.get();
+    else if (gFoundFont.empty())
+        gFoundFont = LookUpJapaneseFont();
+    return gFoundFont;
 }
 
 void ReleaseFontLookup() {

@@ -387,6 +387,9 @@ bool RemoveEmptyDirectory(const char* name) {
     return RemoveDirectoryW(Wide(name).c_str()) != 0;
 }
 
+// A file's presence is quickly known: nothing to begin early.
+void StartFontLookup() {}
+
 std::string FindJapaneseFont() {
     std::string shipped = ProgramDirectory() + "fonts\\ipag.ttf";
     if (GetFileAttributesW(Wide(shipped).c_str()) != INVALID_FILE_ATTRIBUTES)
