@@ -219,6 +219,10 @@ int InitPlatform() {
     // Windows: the window follows the monitor's scale factor, drawn at its real pixels.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+    // The browser: the game yields to the page once a frame, where the system
+    // layer waits for the next step; SDL's own yields (in presents and
+    // delays) would add waits of their own.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     int started;
     {
         // Drivers that cannot connect print their own noise; SDL's reason is reported below.
@@ -372,10 +376,16 @@ int PumpMessages() {
     while (SDL_PollEvent(&event))
         HandleEvent(event);
     bool waited = false;
-    // The game stands still while the window is inactive: wait, do not spin.
+    // The game stands still while the window is inactive: wait, do not spin
+    // (in the browser, by giving its frames back to the page).
     while (!gSdl.closed && (!gSdl.focused || gSdl.minimised)) {
-        if (SDL_WaitEventTimeout(&event, 100))
+        if (gSdl.pacedBySystem) {
+            WaitForNextStepBySystem();
+            while (SDL_PollEvent(&event))
+                HandleEvent(event);
+        } else if (SDL_WaitEventTimeout(&event, 100)) {
             HandleEvent(event);
+        }
         waited = true;
     }
     if (waited) {
