@@ -7,6 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install_dependencies.sh" web
 export NODE_PATH=/usr/share/nodejs
+# Debian's emscripten under Debian's python: another python3 earlier on PATH (a
+# pyenv shim, say) costs a start-up at every compiler call.
+export EMSDK_PYTHON=/usr/bin/python3
 
 prefix=$("$root/tools/cross_libraries.sh" web)
 out="$root/build-web"

@@ -13,18 +13,48 @@ case "$target" in
         compiler_package=g++-mingw-w64-x86-64-posix
         configure=(cmake "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-w64-x86_64.cmake")
         jpeg_options=(-DWITH_SIMD=ON -DREQUIRE_SIMD=ON)
+        # Raise it when this target's build options change.
+        recipe=3
         ;;
     web)
         compiler_package=emscripten
         # emcc wants Debian's node modules even under another node.
         export NODE_PATH=/usr/share/nodejs
+        # Debian's emscripten under Debian's python: another python3 earlier on PATH (a
+        # pyenv shim, say) costs a start-up at every compiler call.
+        export EMSDK_PYTHON=/usr/bin/python3
         configure=(emcmake cmake)
         # CMake's size checks misread Emscripten's output: wasm32's sizes.
         jpeg_options=(-DWITH_SIMD=OFF -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE
                       -DUNSIGNED_LONG=4)
+        # A page downloads every byte before the title: built for size, with
+        # only what the game uses (SDL without joysticks, haptics, sensors,
+        # and with its own UTF-8 conversions instead of the C library's iconv
+        # and its tables for every Asian character set; SDL2_image reading
+        # JPEG only; HarfBuzz's smallest configuration, which keeps the
+        # OpenType shaping of the game's one face; FreeType with TrueType,
+        # whose own hinting the game uses, and its two rasterisers only).
+        build_type=MinSizeRel
+        sdl_options=(-DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF
+                     -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_DISKAUDIO=OFF
+                     -DSDL_SYSTEM_ICONV=OFF)
+        image_options=(-DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF
+                       -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF
+                       -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF
+                       -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF -DSDL2IMAGE_JPG_SAVE=OFF)
+        harfbuzz_options=(-DCMAKE_CXX_FLAGS=-DHB_TINY)
+        freetype_modules="tt_driver_class sfnt_module_class ft_smooth_renderer_class
+                          ft_raster1_renderer_class"
+        recipe=5
         ;;
     *) echo "cross_libraries: unknown target '$target' (windows or web)" >&2; exit 2 ;;
 esac
+
+build_type=${build_type:-Release}
+[ -n "${sdl_options+set}" ] || sdl_options=()
+[ -n "${image_options+set}" ] || image_options=()
+[ -n "${harfbuzz_options+set}" ] || harfbuzz_options=()
+freetype_modules=${freetype_modules:-}
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -56,8 +86,6 @@ versions=""
 for package in "${packages[@]}"; do
     versions+="$package=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -V | tail -1) "
 done
-# The recipe below: raise it when the libraries' build options change.
-recipe=3
 versions+="$(dpkg-query -W -f='${Version}' "$compiler_package") recipe=$recipe"
 key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${MIRUTAFU_CACHE:-/var/cache/mirutafu}
@@ -75,7 +103,7 @@ if [ ! -f "$prefix/.complete" ]; then
     mkdir -p "$prefix.partial"
     (cd "$work" && apt-get source -q "${packages[@]}" >"$work/source.log" 2>&1) ||
         { cat "$work/source.log" >&2; exit 1; }
-    common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix.partial"
+    common=(-G Ninja "-DCMAKE_BUILD_TYPE=$build_type" "-DCMAKE_INSTALL_PREFIX=$prefix.partial"
             "-DCMAKE_PREFIX_PATH=$prefix.partial" "-DCMAKE_FIND_ROOT_PATH=$prefix.partial"
             "-DMIRUTAFU_WINDOWS_PREFIX=$prefix.partial"
             -DBUILD_SHARED_LIBS=OFF)
@@ -99,13 +127,24 @@ if [ ! -f "$prefix/.complete" ]; then
         done
         return 0
     }
-    build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+    build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF "${sdl_options[@]}"
+    if [ -n "$freetype_modules" ]; then
+        # FreeType registers the modules its ftmodule.h lists; the others are left out.
+        source=$(find "$work" -maxdepth 1 -type d -name "freetype-[0-9]*" | head -1)
+        for module in $freetype_modules; do
+            case "$module" in
+                *_driver_class) echo "FT_USE_MODULE( FT_Driver_ClassRec, $module )" ;;
+                *_renderer_class) echo "FT_USE_MODULE( FT_Renderer_Class, $module )" ;;
+                *) echo "FT_USE_MODULE( FT_Module_Class, $module )" ;;
+            esac
+        done >"$source/include/freetype/config/ftmodule.h"
+    fi
     build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
         -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
     # SDL2_ttf lays text out with HarfBuzz on Linux (Debian builds it so);
     # without it its fallback widens bold text, and the builds would differ.
     build harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
-        -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF
+        -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF "${harfbuzz_options[@]}"
     # Pictures are decoded by libjpeg-turbo, as on Linux: stb_image's decoder
     # rounds otherwise, and the pictures would differ by a few levels.
     build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
@@ -113,7 +152,7 @@ if [ ! -f "$prefix/.complete" ]; then
     build libsdl2-image -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_BACKEND_WIC=OFF \
         -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
         -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_JPG=ON \
-        -DSDL2IMAGE_DEPS_SHARED=OFF
+        -DSDL2IMAGE_DEPS_SHARED=OFF "${image_options[@]}"
     build libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
     build libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF \
         -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \

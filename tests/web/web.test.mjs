@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { isTitle, isCountdown, isResults, isRanking, isDark, buttons } from './screens.mjs';
+import { isTitle, isCountdown, isPlay, isResults, isRanking, isDark, buttons } from './screens.mjs';
 import { chromiumOptions, serveSite, shoot, waitFor, clickField, playUntilTheBanner } from './site.mjs';
 
 let site, url, context, profile;
@@ -65,6 +65,20 @@ test('the scores survive a reload: the ranking screen shows them', async () => {
   await clickField(page, buttons.ranking);
   const ranking = await waitFor(page, isRanking, 5, 'the ranking');
   assert.ok(ranking.count(60, 170, 200, 186, isDark) > 20, "the normal column's first entry");
+  await page.close();
+});
+
+test('a page in the background holds the game, which goes on when the page is back', async () => {
+  const page = await context.newPage();
+  await openGame(page);
+  await clickField(page, buttons.normal);
+  await waitFor(page, isCountdown, 5, 'the countdown');
+  // The window losing the focus, as when the player turns to another one.
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await new Promise(resolve => setTimeout(resolve, 3000));
+  assert.ok(isCountdown(await shoot(page)), 'the countdown (1.5 s) still shown after 3 s away');
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  await waitFor(page, isPlay, 5, 'the play after the countdown');
   await page.close();
 });
 
