@@ -4,6 +4,8 @@
 // deadlines). It reads the mouse once a frame, as any game must.
 // bare_loop [WIDTH HEIGHT [fullscreen]]: a window of another size, or the
 // whole screen, for the floor at the sizes a player may choose.
+// Its own main, as the game's: no SDL2main on Windows.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <cstdio>

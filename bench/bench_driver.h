@@ -181,4 +181,5 @@ int RunSoak(int minutes);        // bench_soak.cpp
 int RunRates(const char* game);  // bench_rates.cpp
 int RunSizes();                  // bench_sizes.cpp
 int RunStartups();               // bench_start.cpp
-int RunVerifications();          // bench_verify.cpp
+int RunWineStartups(const char* game, const char* bare);  // bench_start.cpp
+int RunVerifications();                                   // bench_verify.cpp

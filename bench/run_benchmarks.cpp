@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
         return RunSizes();
     if (argc == 2 && std::strcmp(argv[1], "--start") == 0)
         return RunStartups();
-    std::fprintf(
-        stderr,
-        "usage: run_benchmarks [--soak MINUTES | --rates [GAME] | --sizes | --start | --verify]\n");
+    if (argc == 4 && std::strcmp(argv[1], "--wine") == 0)
+        return RunWineStartups(argv[2], argv[3]);
+    std::fprintf(stderr,
+                 "usage: run_benchmarks [--soak MINUTES | --rates [GAME] | --sizes | --start | "
+                 "--wine GAME.exe BARE.exe | --verify]\n");
     return 2;
 }

@@ -77,9 +77,16 @@ void Render(const FrameList& frame) {
     double scaleY = static_cast<double>(place.height) / kFieldHeight;
     SDL_SetRenderDrawColor(gSdl.renderer, frame.clear[0], frame.clear[1], frame.clear[2], 255);
     SDL_RenderClear(gSdl.renderer);
-    // Pictures reaching past the field's edge are cut there, not drawn on the bars.
+    // Pictures reaching past the field's edge are cut there, not drawn on the
+    // bars; a field that fills the window needs no cut (and the renderer no
+    // change of state twice a frame).
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(gSdl.renderer, &outputWidth, &outputHeight);
+    bool bars =
+        place.x > 0 || place.y > 0 || place.width < outputWidth || place.height < outputHeight;
     SDL_Rect field{place.x, place.y, place.width, place.height};
-    SDL_RenderSetClipRect(gSdl.renderer, &field);
+    if (bars)
+        SDL_RenderSetClipRect(gSdl.renderer, &field);
     for (const Copy& copy : frame.copies) {
         int left = Scaled(place.x, copy.where.x, scaleX);
         int top = Scaled(place.y, copy.where.y, scaleY);
@@ -93,7 +100,8 @@ void Render(const FrameList& frame) {
         SDL_SetTextureColorMod(texture, copy.tint[0], copy.tint[1], copy.tint[2]);
         SDL_RenderCopy(gSdl.renderer, texture, nullptr, &where);
     }
-    SDL_RenderSetClipRect(gSdl.renderer, nullptr);
+    if (bars)
+        SDL_RenderSetClipRect(gSdl.renderer, nullptr);
     SDL_RenderPresent(gSdl.renderer);
 }
 
