@@ -103,14 +103,15 @@ void MeasureSize(SizeFigures& size) {
 void PrintSizes(const std::vector<SizeFigures>& sizes) {
     std::printf(
         "| Window | Field on the screen | Bare loop, CPU per 1000 frames | Title | Kusomuzu "
-        "play (frames presented) | Play / bare loop |\n|---|---|---:|---:|---:|---:|\n");
+        "play (frames presented) | Play / bare loop | Goal |\n|---|---|---:|---:|---:|---:|---|\n");
     for (const SizeFigures& s : sizes) {
-        std::printf("| %s | %d × %d at (%d, %d) | %s ms | %s ms | %s ms (%lld of %lld) | %s |\n",
-                    s.name.c_str(), s.view.width, s.view.height, s.view.x, s.view.y,
-                    Fixed(s.bareCpuPer1000, 1).c_str(), Fixed(s.titleCpuPer1000, 1).c_str(),
-                    Fixed(s.playCpuPer1000, 1).c_str(), static_cast<long long>(s.playPresented),
-                    static_cast<long long>(s.playFrames),
-                    Ratio(s.playCpuPer1000, s.bareCpuPer1000).c_str());
+        std::printf(
+            "| %s | %d × %d at (%d, %d) | %s ms | %s ms | %s ms (%lld of %lld) | %s | ≤ 1× |\n",
+            s.name.c_str(), s.view.width, s.view.height, s.view.x, s.view.y,
+            Fixed(s.bareCpuPer1000, 1).c_str(), Fixed(s.titleCpuPer1000, 1).c_str(),
+            Fixed(s.playCpuPer1000, 1).c_str(), static_cast<long long>(s.playPresented),
+            static_cast<long long>(s.playFrames),
+            Ratio(s.playCpuPer1000, s.bareCpuPer1000).c_str());
     }
 }
 

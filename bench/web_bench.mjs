@@ -4,6 +4,9 @@
 // bench/run --web; needs build-web/site (tools/build_web.sh) and the
 // playwright-core of tests/web.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { createRequire } from 'node:module';
 const require = createRequire(new URL('../tests/web/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -57,8 +60,20 @@ const play = await measure(page, 10);
 await browser.close();
 server.kill();
 
+// What a first visit downloads: every file of the site, as served gzipped.
+let raw = 0, gzipped = 0, wasmGzipped = 0;
+for (const name of readdirSync(site)) {
+  const bytes = readFileSync(join(site, name));
+  const packed = gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  gzipped += packed;
+  if (name.endsWith('.wasm')) wasmGzipped = packed;
+}
+
 const f = (x, d = 1) => x.toFixed(d);
-console.log('| Figure | Value |\n|---|---:|');
-console.log(`| Load to first title frame, median of 5 (min / max) | ${loads[2]} ms (${loads[0]} / ${loads[4]}) |`);
-console.log(`| Steps per second, title / kusomuzu play | ${f(title.stepsPerSecond, 2)} / ${f(play.stepsPerSecond, 2)} |`);
-console.log(`| Page CPU per step (Chromium's TaskDuration), title / kusomuzu play | ${f(title.cpuPerStepMs, 2)} / ${f(play.cpuPerStepMs, 2)} ms |`);
+const kib = n => `${Math.round(n / 1024)} KiB`;
+console.log('| Figure | Value | Goal |\n|---|---:|---|');
+console.log(`| Load to first title frame, median of 5 (min / max) | ${loads[2]} ms (${loads[0]} / ${loads[4]}) | ≤ 400 ms |`);
+console.log(`| The site, gzipped (raw); of it the WebAssembly | ${kib(gzipped)} (${kib(raw)}); ${kib(wasmGzipped)} | ≤ 600 KB |`);
+console.log(`| Steps per second, title / kusomuzu play | ${f(title.stepsPerSecond, 2)} / ${f(play.stepsPerSecond, 2)} | 60 |`);
+console.log(`| Page CPU per step (Chromium's TaskDuration), title / kusomuzu play | ${f(title.cpuPerStepMs, 2)} / ${f(play.cpuPerStepMs, 2)} ms | – |`);

@@ -29,7 +29,7 @@ pyftsubset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --text-file="$out/c
 if [ -f "$out/CMakeCache.txt" ] && ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$prefix" "$out/CMakeCache.txt"; then
     rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
 fi
-emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix" -DBUILD_TESTING=OFF \
     "-DMIRUTAFU_WEB_FONT=$out/ipag-game.ttf" >/dev/null
 cmake --build "$out" --target mirutafu
