@@ -46,6 +46,7 @@ struct SdlPlatform {
     RunInput input;             // what the game reads: the hand recorded, or a record fed
     bool catchUp = false;       // unseen frames were run through: restart the pacing
     bool pictureShown = false;  // the start's first picture (the title) was presented
+    int framesShown = 0;        // frames submitted since the start
 };
 
 extern SdlPlatform gSdl;
@@ -63,7 +64,7 @@ bool DecodeOnePendingPicture();
 bool OpenOnePendingFont();
 bool DecodeOnePendingSound();
 void DecodeOnePendingAsset();
-void StartSound();
+bool StartSound();  // opens the audio device once (the first use, or spare time); false: silent
 void StopSound();
 void NoteMouseEvent(const SDL_Event& event);
 // Once a frame, after its events: what the game reads until the next frame

@@ -1,6 +1,7 @@
 // Sounds: Ogg Vorbis chunks on a short mixing buffer, each sound with its own
 // channels used in turn. Like pictures, a sound is decoded when first played
-// or earlier in a frame's spare time.
+// or earlier in a frame's spare time; so is the audio device opened (a
+// browser's audio takes up to a quarter of a second to start).
 #include <SDL_mixer.h>
 
 #include <string>
@@ -24,6 +25,7 @@ struct Sound {
 
 std::vector<Sound> gSounds;
 int gChannelsInUse = 0;
+bool gAudioStarted = false;  // opening it was tried
 bool gAudioOpen = false;
 
 constexpr int kMixBufferFrames = 512;  // about 12 ms at 44.1 kHz: short effects start at once
@@ -48,12 +50,18 @@ void SkipHardwareDriversWithoutSoundCards() {
 
 void Decode(Sound& sound) {
     sound.decoded = true;
+    if (!StartSound())
+        return;
     sound.chunk = Mix_LoadWAV(AssetPath(sound.path.c_str()).c_str());
 }
 
 }  // namespace
 
 bool DecodeOnePendingSound() {
+    if (!gAudioStarted) {
+        StartSound();
+        return true;
+    }
     for (Sound& sound : gSounds) {
         if (!sound.decoded) {
             Decode(sound);
@@ -63,7 +71,10 @@ bool DecodeOnePendingSound() {
     return false;
 }
 
-void StartSound() {
+bool StartSound() {
+    if (gAudioStarted)
+        return gAudioOpen;
+    gAudioStarted = true;
     // ALSA reports a missing sound card on stderr itself; a game without sound
     // plays on silently, so that noise is kept off the terminal.
     QuietStderr quiet;
@@ -76,7 +87,8 @@ void StartSound() {
         gAudioOpen = OpenAudio();
     }
     if (gAudioOpen)
-        Mix_AllocateChannels(0);
+        Mix_AllocateChannels(gChannelsInUse);
+    return gAudioOpen;
 }
 
 void StopSound() {
@@ -91,20 +103,23 @@ void StopSound() {
     if (gAudioOpen)
         Mix_CloseAudio();
     gAudioOpen = false;
-    Mix_Quit();
+    if (gAudioStarted)
+        Mix_Quit();
+    gAudioStarted = false;
 }
 
 namespace sdl {
 
 int LoadSoundFile(const char* path, int bufferCount, int) {
-    if (!PlatformUsable() || !gAudioOpen || path == nullptr)
+    if (!PlatformUsable() || (gAudioStarted && !gAudioOpen) || path == nullptr)
         return -1;
     SDL_RWops* file = SDL_RWFromFile(AssetPath(path).c_str(), "rb");
     if (file == nullptr)
         return -1;
     SDL_RWclose(file);
     int channels = SDL_clamp(bufferCount, 1, 8);
-    Mix_AllocateChannels(gChannelsInUse + channels);
+    if (gAudioOpen)
+        Mix_AllocateChannels(gChannelsInUse + channels);
     gSounds.push_back(Sound{path, false, nullptr, gChannelsInUse, channels, 0});
     gChannelsInUse += channels;
     return static_cast<int>(gSounds.size() - 1);

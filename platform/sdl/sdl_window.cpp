@@ -281,7 +281,6 @@ int InitPlatform() {
     if (gSdl.playerSized)
         SDL_SetWindowMinimumSize(gSdl.window, kSmallestWindowWidth, kSmallestWindowHeight);
     UpdateFieldPlacement();
-    StartSound();
     StartRunInput(gSdl.input);
     gSdl.running = true;
     gSdl.closed = false;
@@ -297,6 +296,7 @@ int InitPlatform() {
     RestartPacing(gSdl.pacing, MonotonicNs());
     gSdl.pacing.wantsCalibration = true;
     gSdl.pictureShown = false;
+    gSdl.framesShown = 0;
     RedrawNextFrame();
     return 0;
 }
@@ -341,7 +341,10 @@ int PresentFrame() {
     }
     if (gSdl.pacedBySystem) {
         SubmitFrame();
-        DecodeOnePendingAsset();
+        // The page shows a frame once the next animation frame's work is
+        // done: the first picture's two frames stay light, so it comes at once.
+        if (++gSdl.framesShown > 2)
+            DecodeOnePendingAsset();
         WaitForNextStepBySystem();
         return 0;
     }
