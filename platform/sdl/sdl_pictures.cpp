@@ -38,18 +38,12 @@ std::vector<Picture> gPictures;
 }  // namespace
 
 bool DecodeOnePendingPicture() {
-    for (Picture& picture : gPictures) {
-        if (!picture.decoded) {
-            Decode(picture);
-            return true;
-        }
-    }
-    return false;
+    return ReadyFirstPending(
+        gPictures, [](const Picture& picture) { return picture.decoded; }, Decode);
 }
 
-void DecodeOnePendingAsset() {
-    if (!DecodeOnePendingPicture() && !OpenOnePendingFont())
-        DecodeOnePendingSound();
+bool DecodeOnePendingAsset() {
+    return DecodeOnePendingPicture() || OpenOnePendingFont() || DecodeOnePendingSound();
 }
 
 void StopPictures() {

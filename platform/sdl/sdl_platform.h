@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/logic/field_placement.h"
 #include "platform/logic/frame_pacing.h"
@@ -63,7 +64,19 @@ void StopPictures();
 bool DecodeOnePendingPicture();
 bool OpenOnePendingFont();
 bool DecodeOnePendingSound();
-void DecodeOnePendingAsset();
+bool DecodeOnePendingAsset();
+
+// Readies the first of `items` that `isReady` says is not (false when all are).
+template <typename Item, typename IsReady, typename MakeReady>
+bool ReadyFirstPending(std::vector<Item>& items, IsReady isReady, MakeReady makeReady) {
+    for (Item& item : items) {
+        if (!isReady(item)) {
+            makeReady(item);
+            return true;
+        }
+    }
+    return false;
+}
 bool StartSound();  // opens the audio device once (the first use, or spare time); false: silent
 void StopSound();
 void NoteMouseEvent(const SDL_Event& event);

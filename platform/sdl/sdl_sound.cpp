@@ -62,13 +62,8 @@ bool DecodeOnePendingSound() {
         StartSound();
         return true;
     }
-    for (Sound& sound : gSounds) {
-        if (!sound.decoded) {
-            Decode(sound);
-            return true;
-        }
-    }
-    return false;
+    return ReadyFirstPending(
+        gSounds, [](const Sound& sound) { return sound.decoded; }, Decode);
 }
 
 bool StartSound() {
@@ -131,9 +126,12 @@ int PlaySoundHandle(int sound, int, int) {
         return -1;
     if (FrameUnseen(gSdl.input))
         return 0;  // a replay running through what is not shown is not heard either
+    // The first sound of a run (choosing a mode, the title seen only a
+    // moment) readies all that is left at once: later sounds, pictures and
+    // fonts then come without a pause in the game.
+    while (DecodeOnePendingAsset()) {
+    }
     Sound& played = gSounds[static_cast<size_t>(sound)];
-    if (!played.decoded)
-        Decode(played);
     if (played.chunk == nullptr)
         return -1;
     int channel = played.firstChannel + played.nextChannel;

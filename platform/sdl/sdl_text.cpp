@@ -124,13 +124,8 @@ void TrimTextCache() {
 }
 
 bool OpenOnePendingFont() {
-    for (Font& font : gFonts) {
-        if (!font.opened) {
-            Opened(font);
-            return true;
-        }
-    }
-    return false;
+    return ReadyFirstPending(
+        gFonts, [](const Font& font) { return font.opened; }, Opened);
 }
 
 bool StartText() {
