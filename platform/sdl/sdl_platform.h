@@ -47,6 +47,7 @@ struct SdlPlatform {
     RunInput input;             // what the game reads: the hand recorded, or a record fed
     bool catchUp = false;       // unseen frames were run through: restart the pacing
     bool pictureShown = false;  // the start's first picture (the title) was presented
+    int framesUnshown = 0;      // frames of the start run through before the first picture
     int framesShown = 0;        // frames submitted since the start
 };
 

@@ -16,6 +16,8 @@ namespace {
 // Spare time a frame needs before its wake-up to decode one picture or
 // sound ahead of its first use (a JPEG of the field takes a few ms).
 constexpr int64_t kDecodingTimeNs = 8000000;
+// The frames of the clear colour that come before the title (two loop heads).
+constexpr int kUnshownStartFrames = 4;
 
 int Fail(const char* what) {
     std::fprintf(stderr, "ミルタフ: cannot start: %s: %s\n", what, SDL_GetError());
@@ -296,6 +298,7 @@ int InitPlatform() {
     RestartPacing(gSdl.pacing, MonotonicNs());
     gSdl.pacing.wantsCalibration = true;
     gSdl.pictureShown = false;
+    gSdl.framesUnshown = 0;
     gSdl.framesShown = 0;
     RedrawNextFrame();
     return 0;
@@ -334,8 +337,10 @@ int PresentFrame() {
     // The frames of the start before the first picture hold only the clear
     // colour: no one can see or click them, so they run through at once,
     // unshown, and the title is the first thing presented.
+    // (A start that draws nothing for longer, every file missing, say, is
+    // paced as usual after a few such frames.)
     if (!gSdl.pictureShown) {
-        if (!FrameHasPictures())
+        if (!FrameHasPictures() && ++gSdl.framesUnshown <= kUnshownStartFrames)
             return 0;
         gSdl.pictureShown = true;
     }
