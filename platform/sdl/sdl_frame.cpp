@@ -80,10 +80,7 @@ void Render(const FrameList& frame) {
     // Pictures reaching past the field's edge are cut there, not drawn on the
     // bars; a field that fills the window needs no cut (and the renderer no
     // change of state twice a frame).
-    int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(gSdl.renderer, &outputWidth, &outputHeight);
-    bool bars =
-        place.x > 0 || place.y > 0 || place.width < outputWidth || place.height < outputHeight;
+    bool bars = !gSdl.fieldFillsOutput;
     SDL_Rect field{place.x, place.y, place.width, place.height};
     if (bars)
         SDL_RenderSetClipRect(gSdl.renderer, &field);

@@ -33,6 +33,7 @@ struct SdlPlatform {
     // what is remembered of the window (window_settings.h).
     bool playerSized = false;  // resizable, with full screen on F11 and Alt+Enter
     FieldPlacement placement;
+    bool fieldFillsOutput = true;  // no bars around the field: nothing to cut
     double pixelsPerPointX = 1.0, pixelsPerPointY = 1.0;  // HiDPI: events come in points
     WindowSettings settings;      // the windowed size and whether full screen is on
     std::string settingsAtStart;  // written back only when the player changed it

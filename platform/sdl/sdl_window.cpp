@@ -294,7 +294,7 @@ int InitPlatform() {
     gSdl.pacing = FramePacing{};
     gSdl.pacedBySystem = WaitForNextStepBySystem();
     // The display is measured once the first picture is on the screen (the
-    // white frames of the start run by the clock until then).
+    // clear-colour frames of the start run through before it, unpaced).
     RestartPacing(gSdl.pacing, MonotonicNs());
     gSdl.pacing.wantsCalibration = true;
     gSdl.pictureShown = false;
@@ -312,6 +312,9 @@ void UpdateFieldPlacement() {
         return;
     SDL_GetWindowSize(gSdl.window, &pointsWide, &pointsHigh);
     gSdl.placement = PlaceField(pixelsWide, pixelsHigh);
+    const FieldPlacement& place = gSdl.placement;
+    gSdl.fieldFillsOutput =
+        place.x == 0 && place.y == 0 && place.width >= pixelsWide && place.height >= pixelsHigh;
     gSdl.pixelsPerPointX = pointsWide > 0 ? static_cast<double>(pixelsWide) / pointsWide : 1.0;
     gSdl.pixelsPerPointY = pointsHigh > 0 ? static_cast<double>(pixelsHigh) / pointsHigh : 1.0;
 }
