@@ -78,7 +78,8 @@ bool StartSound() {
     gAudioOpen = OpenAudio();
     if (!gAudioOpen) {
         // No sound device: the dummy driver keeps every sound operation working.
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // A hint, not the environment, which other threads may be reading.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         gAudioOpen = OpenAudio();
     }
     if (gAudioOpen)

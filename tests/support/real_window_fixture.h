@@ -210,9 +210,32 @@ protected:
         }
         std::string messages = Output("cat " + Quote(root_) + "/*.err");
         ADD_FAILURE() << "no window captioned ミルタフ on " << display_.name
-                      << "; the games said: " << messages
+                      << "; the games said: " << messages << "; the games: " << GameStates()
                       << "; the display: " << X("xdpyinfo | head -3");
         return "";
+    }
+
+    // Each game started: how it ended (left unreaped), or where its threads
+    // wait if it still runs, for a failure that has nothing else to say.
+    std::string GameStates() {
+        std::string states;
+        for (pid_t pid : games_) {
+            siginfo_t info{};
+            states += "[" + std::to_string(pid) + ": ";
+            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid) {
+                states += info.si_code == CLD_EXITED
+                              ? "exited with " + std::to_string(info.si_status)
+                              : "killed by signal " + std::to_string(info.si_status);
+            } else {
+                std::string task = "/proc/" + std::to_string(pid) + "/task";
+                states += "running; threads waiting in: " +
+                          Output("for t in " + task + "/*; do cat $t/wchan; echo -n ' '; done; " +
+                                 "cut -d' ' -f2-3 " + task + "/*/stat 2>/dev/null | tr '\\n' ' '");
+            }
+            states += "] ";
+        }
+        return states;
     }
 
     Screenshot Shoot(const std::string& window, const std::string& saveAs = "") {
