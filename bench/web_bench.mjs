@@ -23,6 +23,10 @@ const browser = await chromium.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 
+// Two figures per load: the game's own mark of its first picture on the
+// page's timeline (from the navigation's start), and the title seen in a
+// screenshot, which adds the screenshots' own cost and spacing.
+const marks = [];
 const loads = [];
 for (let i = 0; i < 5; ++i) {
   const page = await browser.newPage({ viewport: { width: 640, height: 480 } });
@@ -30,9 +34,12 @@ for (let i = 0; i < 5; ++i) {
   await page.goto(`http://127.0.0.1:${port}/`);
   while (!isTitle(new Shot(await page.locator('canvas').screenshot()))) { /* poll */ }
   loads.push(Date.now() - start);
+  marks.push(Math.round(await page.evaluate(
+      () => performance.getEntriesByName('mirutafu-first-picture')[0].startTime)));
   await page.close();
 }
 loads.sort((a, b) => a - b);
+marks.sort((a, b) => a - b);
 
 async function measure(page, seconds) {
   const cdp = await page.context().newCDPSession(page);
@@ -73,7 +80,8 @@ for (const name of readdirSync(site)) {
 const f = (x, d = 1) => x.toFixed(d);
 const kib = n => `${Math.round(n / 1024)} KiB`;
 console.log('| Figure | Value | Goal |\n|---|---:|---|');
-console.log(`| Load to first title frame, median of 5 (min / max) | ${loads[2]} ms (${loads[0]} / ${loads[4]}) | ≤ 400 ms |`);
+console.log(`| Load to first title frame, median of 5 (min / max): the game's mark | ${marks[2]} ms (${marks[0]} / ${marks[4]}) | ≤ 400 ms |`);
+console.log(`| The same, seen in screenshots | ${loads[2]} ms (${loads[0]} / ${loads[4]}) | – |`);
 console.log(`| The site, gzipped (raw); of it the WebAssembly | ${kib(gzipped)} (${kib(raw)}); ${kib(wasmGzipped)} | ≤ 600 KB |`);
 console.log(`| Steps per second, title / kusomuzu play | ${f(title.stepsPerSecond, 2)} / ${f(play.stepsPerSecond, 2)} | 60 |`);
 console.log(`| Page CPU per step (Chromium's TaskDuration), title / kusomuzu play | ${f(title.cpuPerStepMs, 2)} / ${f(play.cpuPerStepMs, 2)} ms | – |`);

@@ -138,6 +138,10 @@ function fail(error) {
 
 var Module = {
   canvas: canvas,
+  // The game decodes its pictures and sounds itself, when it needs them: the
+  // browser's decoding of every file before the start would be wasted time.
+  noImageDecoding: true,
+  noAudioDecoding: true,
   print: text => console.log(text),
   printErr: text => {
     console.error(text);
@@ -183,19 +187,23 @@ function start() {
   wasm.catch(fail);  // said at once, not only once the script asks for it
   const watched = replay &&
     download(replay.url, replay.name).then(response => bytesOf(replay.name, response));
-  // Compiled while it downloads where the server names its type.
+  // Compiled as it downloads (where the server names its type), while the
+  // data and the script still come; instantiated when the script asks.
+  const broken = error => {
+    throw error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError
+      ? new Error(`mirutafu.wasm が壊れているか、ほかの版のものです: ${error.message}`)
+      : error;
+  };
+  const compiled = wasm.then(response => {
+    const streaming = (response.headers.get('Content-Type') || '').startsWith('application/wasm');
+    return streaming ? WebAssembly.compileStreaming(response)
+                     : bytesOf('mirutafu.wasm', response).then(bytes => WebAssembly.compile(bytes));
+  }).catch(broken);
+  compiled.catch(fail);
   Module.instantiateWasm = (imports, receive) => {
-    wasm.then(response => {
-      const streaming = (response.headers.get('Content-Type') || '').startsWith('application/wasm');
-      return (streaming ? WebAssembly.instantiateStreaming(response, imports)
-                        : bytesOf('mirutafu.wasm', response)
-                            .then(bytes => WebAssembly.instantiate(bytes, imports)))
-        .catch(error => {
-          throw error instanceof WebAssembly.CompileError || error instanceof WebAssembly.LinkError
-            ? new Error(`mirutafu.wasm が壊れているか、ほかの版のものです: ${error.message}`)
-            : error;
-        });
-    }).then(result => receive(result.instance, result.module)).catch(fail);
+    compiled.then(module => WebAssembly.instantiate(module, imports).catch(broken)
+                              .then(instance => receive(instance, module)))
+      .catch(fail);
     return {};
   };
   // The game's script runs once its data is here: it asks for the data at once.

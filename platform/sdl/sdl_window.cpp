@@ -346,6 +346,7 @@ int PresentFrame() {
         if (!FrameHasPictures() && ++gSdl.framesUnshown <= kUnshownStartFrames)
             return 0;
         gSdl.pictureShown = true;
+        MarkFirstPicture();
     }
     if (gSdl.pacedBySystem) {
         SubmitFrame();

@@ -216,6 +216,10 @@ std::string AssetPath(const char* relative) {
     return std::string("/assets/") + relative;
 }
 
+void MarkFirstPicture() {
+    EM_ASM(performance.mark('mirutafu-first-picture'));
+}
+
 // A file's presence is quickly known: nothing to begin early.
 void StartFontLookup() {}
 

@@ -37,6 +37,11 @@ void ShowPageBesideTheGame(const std::string& page);
 // browser: the page then shows that the game has ended); elsewhere nothing.
 void TellProgramEnded(int code);
 
+// The run's first picture handed to the screen: the browser marks the moment
+// on the page's timeline ("mirutafu-first-picture", for the browser's own
+// tools and benchmarks); elsewhere nothing.
+void MarkFirstPicture();
+
 // Whether there is no sound hardware at all, so drivers that open it need
 // not be probed.
 bool NoSoundHardware();

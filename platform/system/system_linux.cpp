@@ -298,6 +298,8 @@ void ReleaseFontLookup() {
     FcFini();  // frees the configuration FcInit read
 }
 
+void MarkFirstPicture() {}
+
 WindowSizedBy WhoSizesTheWindow() {
     return WindowSizedBy::Player;
 }

@@ -390,6 +390,8 @@ bool RemoveEmptyDirectory(const char* name) {
 // A file's presence is quickly known: nothing to begin early.
 void StartFontLookup() {}
 
+void MarkFirstPicture() {}
+
 std::string FindJapaneseFont() {
     std::string shipped = ProgramDirectory() + "fonts\\ipag.ttf";
     if (GetFileAttributesW(Wide(shipped).c_str()) != INVALID_FILE_ATTRIBUTES)
