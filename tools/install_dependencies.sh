@@ -12,6 +12,9 @@ game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev li
 test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
                xserver-xorg-core xserver-xorg-video-dummy
                openbox x11-utils x11-xserver-utils strace valgrind)
+# The ranking server: HTTP, JSON, SQLite, OpenSSL (keys' hashes, random
+# tickets), ICU (players' names); PostgreSQL's client and server for its tests.
+server_packages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libicu-dev)
 bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
                 valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
@@ -35,10 +38,11 @@ assets_packages=(imagemagick sox libsox-fmt-base bc fonts-ipafont-gothic fonts-d
 packages=("${game_packages[@]}")
 case "${1:-game}" in
     game) ;;
-    test) packages+=("${test_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}" "${server_packages[@]}") ;;
+    server) packages+=("${server_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
-    package) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
+    package) packages+=("${test_packages[@]}" "${server_packages[@]}" "${package_packages[@]}") ;;
     assets) packages+=("${assets_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
     web)
@@ -46,7 +50,7 @@ case "${1:-game}" in
         # The machine's own node and npm will do; Debian's where there are none.
         command -v npm >/dev/null || packages+=(nodejs npm)
         ;;
-    *) echo "install_dependencies: unknown set '$1' (game, test, bench, fuzz, package, windows, web or assets)" >&2; exit 2 ;;
+    *) echo "install_dependencies: unknown set '$1' (game, test, server, bench, fuzz, package, windows, web or assets)" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,279 @@
+#include "server/api.h"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/modes.h"
+#include "server/rankings_page.h"
+#include "server/secrets.h"
+#include "server/verification.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int64_t kLeaseMs = 60 * 1000;  // a verification takes milliseconds
+constexpr int kRankingSize = 100;
+
+void Answer(httplib::Response& response, int status, const json& body) {
+    response.status = status;
+    response.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& reason) {
+    Answer(response, status, json{{"error", reason}});
+}
+
+bool DecodeBase64(const std::string& text, std::vector<unsigned char>& bytes) {
+    if (text.empty() || text.size() % 4 != 0)
+        return false;
+    bytes.resize(text.size() / 4 * 3);
+    int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                 static_cast<int>(text.size()));
+    if (length < 0)
+        return false;
+    size_t padding = text.size() - text.find_last_not_of('=') - 1;
+    if (padding > 2)
+        return false;
+    bytes.resize(static_cast<size_t>(length) - padding);
+    return true;
+}
+
+// The start of the period in milliseconds (UTC): today from midnight, this
+// week from Monday's midnight; -1 for a period that is not one of these.
+int64_t PeriodStartMs(const std::string& period, int64_t nowMs) {
+    if (period == "all")
+        return 0;
+    int64_t day = nowMs / 86400000;
+    if (period == "day")
+        return day * 86400000;
+    if (period == "week") {
+        int64_t weekday = (day + 3) % 7;  // 1970-01-01 was a Thursday; Monday is 0
+        return (day - weekday) * 86400000;
+    }
+    return -1;
+}
+
+std::string IsoTime(int64_t ms) {
+    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string PlayerKey(const httplib::Request& request) {
+    return request.get_header_value("X-Player-Key");
+}
+
+void IssueTicket(ServerState& state, httplib::Response& response) {
+    std::string id;
+    uint32_t seed = 0;
+    if (!RandomHex(16, id) || !RandomSeed(seed))
+        return Refuse(response, 500, "no random numbers to be had");
+    int64_t now = NowMs();
+    int64_t expires = now + state.limits.ticketLifetimeMs;
+    if (!AddTicket(state.store, id, seed, now, expires))
+        return Refuse(response, 503, "the ticket could not be stored");
+    Answer(response, 201, json{{"ticket", id}, {"seed", seed}, {"expires", IsoTime(expires)}});
+}
+
+void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        return Refuse(response, 400, "the body is not a JSON object");
+    for (const char* field : {"ticket", "name", "key", "replay"}) {
+        if (!body.contains(field) || !body[field].is_string())
+            return Refuse(response, 400,
+                          std::string("the field \"") + field + "\" is missing or not a string");
+    }
+    std::string ticket = body["ticket"], rawName = body["name"], key = body["key"];
+    std::string name, reason;
+    if (!NormalisePlayerName(rawName, name, reason))
+        return Refuse(response, 422, reason);
+    if (!WellFormedKey(key))
+        return Refuse(response, 400, "the key must be 32 to 128 letters, digits, '-' or '_'");
+    const std::string& encoded = body["replay"].get_ref<const std::string&>();
+    if (encoded.size() > (state.limits.replayBytesMax + 2) / 3 * 4)
+        return Refuse(response, 413, "the replay is larger than a run can be");
+    std::vector<unsigned char> replay;
+    if (!DecodeBase64(encoded, replay))
+        return Refuse(response, 400, "the replay is not base64");
+    int64_t now = NowMs();
+    uint32_t seed = 0;
+    int64_t issued = 0;
+    switch (FindTicket(state.store, ticket, now, seed, issued)) {
+        case TicketState::Unknown:
+            return Refuse(response, 404, "no such ticket");
+        case TicketState::Used:
+            return Refuse(response, 409, "the ticket was used before");
+        case TicketState::Expired:
+            return Refuse(response, 410, "the ticket has expired");
+        case TicketState::Usable:
+            break;
+    }
+    uint64_t frames = 0;
+    if (!CheckReplayFile(replay, seed, RunFramesMax(state.limits), frames, reason))
+        return Refuse(response, 422, reason);
+    if (const char* late = CheckRunTiming(frames, issued, now, state.limits))
+        return Refuse(response, 422, late);
+    int64_t run = 0;
+    switch (QueueRun(state.store, ticket, name, HashKey(key), replay, now, run)) {
+        case Submission::Queued:
+            return Answer(response, 202, json{{"run", run}, {"status", "queued"}});
+        case Submission::TicketUnknown:
+            return Refuse(response, 404, "no such ticket");
+        case Submission::TicketUsed:
+            return Refuse(response, 409, "the ticket was used before");
+        case Submission::TicketExpired:
+            return Refuse(response, 410, "the ticket has expired");
+        case Submission::NameTaken:
+            return Refuse(response, 403, "the name belongs to another player's key");
+        case Submission::Failed:
+            break;
+    }
+    Refuse(response, 503, "the run could not be stored");
+}
+
+bool ParseRunId(const std::string& text, int64_t& id) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    id = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        id = id * 10 + (c - '0');
+    }
+    return id > 0;
+}
+
+void ShowRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    int64_t id = 0;
+    if (!ParseRunId(request.matches[1], id))
+        return Refuse(response, 404, "no such run");
+    std::string key = PlayerKey(request);
+    if (!WellFormedKey(key))
+        return Refuse(response, 401, "the player's key is missing (header X-Player-Key)");
+    RunState run;
+    switch (LookUpRun(state.store, id, HashKey(key), run)) {
+        case RunLookup::Unknown:
+            return Refuse(response, 404, "no such run");
+        case RunLookup::WrongKey:
+            return Refuse(response, 403, "the run is another player's");
+        case RunLookup::Found:
+            break;
+    }
+    json games = json::array();
+    for (const GameStanding& game : run.games) {
+        json entry{{"mode", game.mode}, {"score", game.score}};
+        entry["rank"] = game.rank > 0 ? json(game.rank) : json(nullptr);
+        entry["percentile"] = game.rank > 0 ? json(game.percentile) : json(nullptr);
+        games.push_back(entry);
+    }
+    Answer(response, 200, json{{"status", run.status}, {"reason", run.reason}, {"games", games}});
+}
+
+void ShowRanking(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    std::string mode = request.matches[1];
+    if (FindModeNamed(mode.c_str()) == nullptr)
+        return Refuse(response, 404, "no such mode (normal, hard or kusomuzu)");
+    std::string period = request.has_param("period") ? request.get_param_value("period") : "all";
+    int64_t since = PeriodStartMs(period, NowMs());
+    if (since < 0)
+        return Refuse(response, 400, "the period must be day, week or all");
+    json entries = json::array();
+    for (const RankingEntry& entry : TopGames(state.store, mode, since, kRankingSize)) {
+        entries.push_back(json{{"rank", entry.rank},
+                               {"name", entry.name},
+                               {"score", entry.score},
+                               {"date", IsoTime(entry.playedMs)},
+                               {"run", entry.run}});
+    }
+    response.set_header("Cache-Control", "public, max-age=10");
+    Answer(response, 200, json{{"mode", mode}, {"period", period}, {"entries", entries}});
+}
+
+void ShowPage(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    std::string period = request.has_param("period") ? request.get_param_value("period") : "all";
+    int64_t since = PeriodStartMs(period, NowMs());
+    if (since < 0)
+        return Refuse(response, 400, "the period must be day, week or all");
+    std::vector<ModeRanking> modes;
+    for (const ModeInfo& mode : kModes)
+        modes.push_back(ModeRanking{mode.name, mode.title,
+                                    TopGames(state.store, mode.name, since, kRankingSize)});
+    response.set_header("Cache-Control", "public, max-age=10");
+    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    response.set_content(RankingsPage(period, modes), "text/html; charset=utf-8");
+}
+
+void SendReplay(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    int64_t id = 0;
+    std::vector<unsigned char> replay;
+    if (!ParseRunId(request.matches[1], id) || !RankedReplay(state.store, id, replay))
+        return Refuse(response, 404, "no ranked run of that number");
+    response.set_header("Content-Disposition",
+                        "attachment; filename=\"mirutafu-" + std::to_string(id) + ".replay\"");
+    response.set_header("Cache-Control", "public, max-age=86400, immutable");
+    response.set_content(std::string(replay.begin(), replay.end()), "application/octet-stream");
+}
+
+}  // namespace
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void AddRoutes(httplib::Server& http, ServerState& state) {
+    http.Get("/api/v1/health", [&state](const httplib::Request&, httplib::Response& response) {
+        int64_t queued = QueuedRunCount(state.store);
+        if (queued < 0)
+            return Refuse(response, 503, "the database does not answer");
+        Answer(response, 200, json{{"status", "ok"}, {"queued", queued}});
+    });
+    http.Post("/api/v1/tickets", [&state](const httplib::Request&, httplib::Response& response) {
+        IssueTicket(state, response);
+    });
+    http.Post("/api/v1/runs",
+              [&state](const httplib::Request& request, httplib::Response& response) {
+                  SubmitRun(state, request, response);
+              });
+    http.Get(R"(/api/v1/runs/([^/]+))",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+                 ShowRun(state, request, response);
+             });
+    http.Get(R"(/api/v1/rankings/([^/]+))",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+                 ShowRanking(state, request, response);
+             });
+    http.Get(R"(/api/v1/replays/([^/]+))",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+                 SendReplay(state, request, response);
+             });
+    http.Get("/rankings", [&state](const httplib::Request& request, httplib::Response& response) {
+        ShowPage(state, request, response);
+    });
+}
+
+void VerifyQueuedRuns(ServerState& state) {
+    while (!state.stopping) {
+        QueuedRun run;
+        if (!TakeQueuedRun(state.store, NowMs(), kLeaseMs, run)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        VerifiedRun verified = VerifyRun(run.replay, run.seed, RunFramesMax(state.limits));
+        std::string status = !verified.valid             ? "refused"
+                             : verified.unranked.empty() ? "ranked"
+                                                         : "unranked";
+        const std::string& reason = verified.valid ? verified.unranked : verified.reason;
+        FinishRun(state.store, run.id, status, reason, verified.mode, verified.score, NowMs());
+    }
+}

@@ -1,0 +1,26 @@
+// The HTTP interface: JSON under /api/v1, the rankings page, and the browser
+// build's files at / when a site folder is given.
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <string>
+
+#include "server/run_rules.h"
+#include "server/store.h"
+
+struct ServerState {
+    Store store;
+    ServerLimits limits;
+    std::atomic<bool> stopping{false};
+};
+
+// Milliseconds since 1970, UTC: the server's one clock.
+int64_t NowMs();
+
+void AddRoutes(httplib::Server& http, ServerState& state);
+
+// Plays queued runs again until stopping: one at a time (the game's platform
+// is one per process).
+void VerifyQueuedRuns(ServerState& state);

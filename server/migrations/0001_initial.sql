@@ -1,0 +1,34 @@
+-- Tickets, players, submitted runs (also the verification queue) and the
+-- games the server reached by running them again.
+CREATE TABLE tickets (
+    id TEXT PRIMARY KEY,
+    seed BIGINT NOT NULL,
+    issued_ms BIGINT NOT NULL,
+    expires_ms BIGINT NOT NULL,
+    used INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE players (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE,
+    key_hash TEXT NOT NULL
+);
+CREATE TABLE runs (
+    id INTEGER PRIMARY KEY,
+    ticket TEXT NOT NULL UNIQUE REFERENCES tickets(id),
+    player INTEGER NOT NULL REFERENCES players(id),
+    replay BLOB NOT NULL,
+    submitted_ms BIGINT NOT NULL,
+    status TEXT NOT NULL,
+    reason TEXT NOT NULL DEFAULT '',
+    lease_until_ms BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX runs_queued ON runs (status, id);
+CREATE TABLE games (
+    id INTEGER PRIMARY KEY,
+    run INTEGER NOT NULL UNIQUE REFERENCES runs(id),
+    mode TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    played_ms BIGINT NOT NULL,
+    ranked INTEGER NOT NULL
+);
+CREATE INDEX games_by_score ON games (mode, ranked, score DESC, played_ms);

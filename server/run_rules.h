@@ -1,0 +1,43 @@
+// What the server asks of a submitted run before and after it plays it
+// again: the limits, the real time its frames must fit, the player's name,
+// and the checks that catch simple bots. Pure: tested without a server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/logic/input_record.h"
+
+struct ServerLimits {
+    int64_t ticketLifetimeMs = 30 * 60 * 1000;  // a ticket unused this long expires
+    // A run of N frames takes N/60 s. One sent sooner than that, less this
+    // slack for the two clocks' ticks, was not played in real time; one sent
+    // later than that plus the late slack (start-up, the ticket's request,
+    // saving, sending) was played slowed down or held back.
+    int64_t earlySlackMs = 1000;
+    int64_t lateSlackMs = 120 * 1000;
+    size_t bodyBytesMax = 256 * 1024;
+    size_t replayBytesMax = 160 * 1024;
+};
+
+// Null when a run of `frames` fits the time between its ticket and its
+// submission; otherwise why not.
+const char* CheckRunTiming(uint64_t frames, int64_t issuedMs, int64_t submittedMs,
+                           const ServerLimits& limits);
+
+// The frames a ranked run may hold at most: as many as its ticket's lifetime.
+uint64_t RunFramesMax(const ServerLimits& limits);
+
+// The name in Unicode's composed form (NFC) when it is 1 to 16 characters
+// with no control, format (direction overrides among them), separator or
+// unassigned ones; false with the reason otherwise.
+bool NormalisePlayerName(const std::string& raw, std::string& name, std::string& reason);
+
+// Whether a player's key looks like one the game makes: 32 to 128 letters,
+// digits, '-' or '_'.
+bool WellFormedKey(const std::string& key);
+
+// Human plausibility of the hand's input: null, or why a person could not
+// have made it (the run is then kept but not ranked).
+constexpr int kClicksPerSecondMax = 20;
+const char* CheckHumanInput(const InputRecord& input);

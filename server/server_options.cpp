@@ -1,0 +1,65 @@
+#include "server/server_options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char kServerUsage[] =
+    "usage: mirutafu-server [--listen ADDRESS:PORT] [--database sqlite:PATH] [--site DIR]\n"
+    "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n";
+
+namespace {
+
+bool ParseNumber(const char* text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return *text != '\0' && *end == '\0' && value >= low && value <= high;
+}
+
+}  // namespace
+
+bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& reason) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--help") {
+            reason = "help";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            reason = option + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        long number = 0;
+        if (option == "--listen") {
+            std::string listen = value;
+            size_t colon = listen.rfind(':');
+            if (colon == std::string::npos || colon == 0 ||
+                !ParseNumber(listen.c_str() + colon + 1, 0, 65535, number)) {
+                reason = "--listen " + listen + ": not ADDRESS:PORT";
+                return false;
+            }
+            options.host = listen.substr(0, colon);
+            options.port = static_cast<int>(number);
+        } else if (option == "--database") {
+            options.database = value;
+            if (options.database.rfind("sqlite:", 0) != 0 || options.database.size() <= 7) {
+                reason = "--database " + options.database +
+                         ": this server keeps its data in SQLite (sqlite:PATH)";
+                return false;
+            }
+        } else if (option == "--site") {
+            options.site = value;
+        } else if (option == "--ticket-lifetime" && ParseNumber(value, 1, 86400, number)) {
+            options.limits.ticketLifetimeMs = number * 1000;
+        } else if (option == "--late-slack" && ParseNumber(value, 1, 3600, number)) {
+            options.limits.lateSlackMs = number * 1000;
+        } else if (option == "--ticket-lifetime" || option == "--late-slack") {
+            reason = option + " " + value + ": not a number of seconds in range";
+            return false;
+        } else {
+            reason = "unknown option " + option;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,19 @@
+// The server's command line.
+#pragma once
+
+#include <string>
+
+#include "server/run_rules.h"
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8787;  // 0: any free port (the one taken is printed)
+    std::string database = "sqlite:mirutafu-server.db";
+    std::string site;  // the browser build's files, served at /
+    ServerLimits limits;
+};
+
+// False with a one-line reason for an unknown option or a bad value.
+bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& reason);
+
+extern const char kServerUsage[];

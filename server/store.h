@@ -1,0 +1,78 @@
+// The server's records: tickets, players, runs (which are also the queue of
+// verifications) and the games reached. Every statement is prepared; every
+// change is one transaction, synchronously written.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/run_rules.h"
+
+struct sqlite3;
+
+struct Store {
+    sqlite3* db = nullptr;
+    std::mutex lock;  // one connection, one statement at a time
+};
+
+// Opens (or makes) the database and applies the migrations it has not had.
+bool OpenStore(Store& store, const std::string& path, std::string& reason);
+void CloseStore(Store& store);
+
+bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
+               int64_t expiresMs);
+
+// The ticket of a submission: its seed and when it was issued, or a refusal.
+enum class TicketState { Usable, Unknown, Used, Expired };
+TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
+                       int64_t& issuedMs);
+
+enum class Submission { Queued, TicketUnknown, TicketUsed, TicketExpired, NameTaken, Failed };
+// In one transaction: the ticket used, the name taken for the key (or the
+// key checked against it) and the run queued.
+Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
+                    const std::string& keyHash, const std::vector<unsigned char>& replay,
+                    int64_t nowMs, int64_t& runId);
+
+struct QueuedRun {
+    int64_t id = 0;
+    uint32_t seed = 0;
+    std::vector<unsigned char> replay;
+};
+// The oldest queued run whose lease has run out, leased until nowMs + leaseMs.
+bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
+
+// The verdict: "ranked" or "unranked" with the game reached, or "refused".
+bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
+               const std::string& mode, int score, int64_t playedMs);
+
+struct GameStanding {
+    std::string mode;
+    int score = 0;
+    int rank = 0;             // among the ranked games of its mode (0: unranked)
+    double percentile = 0.0;  // the share of them scoring lower
+};
+struct RunState {
+    std::string status, reason;
+    std::vector<GameStanding> games;
+};
+enum class RunLookup { Found, Unknown, WrongKey };
+RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state);
+
+struct RankingEntry {
+    int rank = 0;
+    std::string name;
+    int score = 0;
+    int64_t playedMs = 0;
+    int64_t run = 0;
+};
+std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_t sinceMs,
+                                   int count);
+
+// A ranked game's replay file.
+bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+
+// For the health check: queued runs.
+int64_t QueuedRunCount(Store& store);

@@ -1,0 +1,322 @@
+// The store in one SQLite file: WAL, synchronous writes.
+#include <sqlite3.h>
+
+#include "server/migrations.h"
+#include "server/store.h"
+
+namespace {
+
+// A prepared statement, finalised when it goes.
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    ~Statement() { sqlite3_finalize(s); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& Bind(int i, int64_t value) {
+        sqlite3_bind_int64(s, i, value);
+        return *this;
+    }
+    Statement& Bind(int i, const std::string& text) {
+        sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(int i, const std::vector<unsigned char>& blob) {
+        sqlite3_bind_blob(s, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool Row() { return s != nullptr && sqlite3_step(s) == SQLITE_ROW; }
+    bool Done() { return s != nullptr && sqlite3_step(s) == SQLITE_DONE; }
+    int64_t Int(int i) { return sqlite3_column_int64(s, i); }
+    std::string Text(int i) {
+        const unsigned char* text = sqlite3_column_text(s, i);
+        return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    }
+    std::vector<unsigned char> Blob(int i) {
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(s, i));
+        return std::vector<unsigned char>(bytes, bytes + sqlite3_column_bytes(s, i));
+    }
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A write transaction, rolled back unless committed.
+struct Transaction {
+    sqlite3* db;
+    bool open;
+    explicit Transaction(sqlite3* db) : db(db), open(Exec(db, "BEGIN IMMEDIATE")) {}
+    bool Commit() {
+        bool committed = open && Exec(db, "COMMIT");
+        if (committed)
+            open = false;
+        return committed;
+    }
+    ~Transaction() {
+        if (open)
+            Exec(db, "ROLLBACK");
+    }
+};
+
+int64_t SchemaVersion(sqlite3* db) {
+    Statement version(db, "SELECT coalesce(max(version), 0) FROM schema_version");
+    return version.Row() ? version.Int(0) : 0;
+}
+
+}  // namespace
+
+bool OpenStore(Store& store, const std::string& path, std::string& reason) {
+    if (sqlite3_open_v2(path.c_str(), &store.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        reason = path + ": " + (store.db != nullptr ? sqlite3_errmsg(store.db) : "cannot open");
+        CloseStore(store);
+        return false;
+    }
+    sqlite3_busy_timeout(store.db, 5000);
+    if (!Exec(store.db, "PRAGMA journal_mode=WAL") || !Exec(store.db, "PRAGMA synchronous=FULL") ||
+        !Exec(store.db, "PRAGMA foreign_keys=ON") ||
+        !Exec(store.db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) {
+        reason = path + ": " + sqlite3_errmsg(store.db);
+        CloseStore(store);
+        return false;
+    }
+    for (int i = 0; i < kMigrationCount; ++i) {
+        const Migration& migration = kMigrations[i];
+        Transaction transaction(store.db);
+        if (SchemaVersion(store.db) >= migration.version)
+            continue;
+        bool applied = Exec(store.db, migration.sql) &&
+                       Statement(store.db, "INSERT INTO schema_version VALUES (?)")
+                           .Bind(1, migration.version)
+                           .Done() &&
+                       transaction.Commit();
+        if (!applied) {
+            reason = path + ": migration " + std::to_string(migration.version) + ": " +
+                     sqlite3_errmsg(store.db);
+            CloseStore(store);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CloseStore(Store& store) {
+    sqlite3_close(store.db);
+    store.db = nullptr;
+}
+
+bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
+               int64_t expiresMs) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    return Statement(store.db,
+                     "INSERT INTO tickets (id, seed, issued_ms, expires_ms) VALUES (?, ?, ?, ?)")
+        .Bind(1, id)
+        .Bind(2, seed)
+        .Bind(3, issuedMs)
+        .Bind(4, expiresMs)
+        .Done();
+}
+
+namespace {
+
+TicketState TicketIn(sqlite3* db, const std::string& id, int64_t nowMs, uint32_t& seed,
+                     int64_t& issuedMs) {
+    Statement ticket(db, "SELECT seed, issued_ms, expires_ms, used FROM tickets WHERE id = ?");
+    ticket.Bind(1, id);
+    if (!ticket.Row())
+        return TicketState::Unknown;
+    seed = static_cast<uint32_t>(ticket.Int(0));
+    issuedMs = ticket.Int(1);
+    if (ticket.Int(3) != 0)
+        return TicketState::Used;
+    if (nowMs >= ticket.Int(2))
+        return TicketState::Expired;
+    return TicketState::Usable;
+}
+
+}  // namespace
+
+TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
+                       int64_t& issuedMs) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    return TicketIn(store.db, id, nowMs, seed, issuedMs);
+}
+
+Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
+                    const std::string& keyHash, const std::vector<unsigned char>& replay,
+                    int64_t nowMs, int64_t& runId) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    Transaction transaction(store.db);
+    if (!transaction.open)
+        return Submission::Failed;
+    uint32_t seed = 0;
+    int64_t issued = 0;
+    switch (TicketIn(store.db, ticket, nowMs, seed, issued)) {
+        case TicketState::Unknown:
+            return Submission::TicketUnknown;
+        case TicketState::Used:
+            return Submission::TicketUsed;
+        case TicketState::Expired:
+            return Submission::TicketExpired;
+        case TicketState::Usable:
+            break;
+    }
+    int64_t player = 0;
+    {
+        Statement owner(store.db, "SELECT id, key_hash FROM players WHERE name = ?");
+        owner.Bind(1, name);
+        if (owner.Row()) {
+            if (owner.Text(1) != keyHash)
+                return Submission::NameTaken;
+            player = owner.Int(0);
+        }
+    }
+    if (player == 0) {
+        if (!Statement(store.db, "INSERT INTO players (name, key_hash) VALUES (?, ?)")
+                 .Bind(1, name)
+                 .Bind(2, keyHash)
+                 .Done())
+            return Submission::Failed;
+        player = sqlite3_last_insert_rowid(store.db);
+    }
+    if (!Statement(store.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
+        return Submission::Failed;
+    if (!Statement(store.db,
+                   "INSERT INTO runs (ticket, player, replay, submitted_ms, status) "
+                   "VALUES (?, ?, ?, ?, 'queued')")
+             .Bind(1, ticket)
+             .Bind(2, player)
+             .Bind(3, replay)
+             .Bind(4, nowMs)
+             .Done())
+        return Submission::Failed;
+    runId = sqlite3_last_insert_rowid(store.db);
+    return transaction.Commit() ? Submission::Queued : Submission::Failed;
+}
+
+bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    Transaction transaction(store.db);
+    Statement next(store.db,
+                   "SELECT runs.id, tickets.seed, runs.replay FROM runs "
+                   "JOIN tickets ON tickets.id = runs.ticket "
+                   "WHERE runs.status = 'queued' AND runs.lease_until_ms <= ? "
+                   "ORDER BY runs.id LIMIT 1");
+    next.Bind(1, nowMs);
+    if (!next.Row())
+        return false;
+    run.id = next.Int(0);
+    run.seed = static_cast<uint32_t>(next.Int(1));
+    run.replay = next.Blob(2);
+    return Statement(store.db, "UPDATE runs SET lease_until_ms = ? WHERE id = ?")
+               .Bind(1, nowMs + leaseMs)
+               .Bind(2, run.id)
+               .Done() &&
+           transaction.Commit();
+}
+
+bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
+               const std::string& mode, int score, int64_t playedMs) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    Transaction transaction(store.db);
+    // Only a run still queued: one verified twice is counted once.
+    Statement update(store.db,
+                     "UPDATE runs SET status = ?, reason = ? WHERE id = ? AND status = 'queued'");
+    update.Bind(1, status).Bind(2, reason).Bind(3, runId);
+    if (!update.Done())
+        return false;
+    if (sqlite3_changes(store.db) == 0)
+        return true;
+    if (status != "refused" &&
+        !Statement(store.db,
+                   "INSERT INTO games (run, mode, score, played_ms, ranked) VALUES (?, ?, ?, ?, ?)")
+             .Bind(1, runId)
+             .Bind(2, mode)
+             .Bind(3, score)
+             .Bind(4, playedMs)
+             .Bind(5, status == "ranked" ? 1 : 0)
+             .Done())
+        return false;
+    return transaction.Commit();
+}
+
+RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    Statement run(store.db,
+                  "SELECT runs.status, runs.reason, players.key_hash FROM runs "
+                  "JOIN players ON players.id = runs.player WHERE runs.id = ?");
+    run.Bind(1, runId);
+    if (!run.Row())
+        return RunLookup::Unknown;
+    if (run.Text(2) != keyHash)
+        return RunLookup::WrongKey;
+    state.status = run.Text(0);
+    state.reason = run.Text(1);
+    Statement game(store.db,
+                   "SELECT g.mode, g.score, g.ranked, "
+                   "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
+                   " AND o.score > g.score), "
+                   "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
+                   " AND o.score < g.score), "
+                   "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1) "
+                   "FROM games g WHERE g.run = ?");
+    game.Bind(1, runId);
+    while (game.Row()) {
+        GameStanding standing;
+        standing.mode = game.Text(0);
+        standing.score = static_cast<int>(game.Int(1));
+        if (game.Int(2) != 0) {
+            standing.rank = static_cast<int>(game.Int(3)) + 1;
+            int64_t all = game.Int(5);
+            standing.percentile =
+                all > 0 ? 100.0 * static_cast<double>(game.Int(4)) / static_cast<double>(all) : 0.0;
+        }
+        state.games.push_back(standing);
+    }
+    return RunLookup::Found;
+}
+
+std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_t sinceMs,
+                                   int count) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    // Ranks count the better scores of the period: equal scores share a rank.
+    Statement top(store.db,
+                  "SELECT (SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
+                  "        AND o.played_ms >= ? AND o.score > g.score) + 1, "
+                  "       players.name, g.score, g.played_ms, g.run "
+                  "FROM games g JOIN runs ON runs.id = g.run "
+                  "JOIN players ON players.id = runs.player "
+                  "WHERE g.mode = ? AND g.ranked = 1 AND g.played_ms >= ? "
+                  "ORDER BY g.score DESC, g.played_ms, g.id LIMIT ?");
+    top.Bind(1, sinceMs).Bind(2, mode).Bind(3, sinceMs).Bind(4, count);
+    std::vector<RankingEntry> entries;
+    while (top.Row()) {
+        RankingEntry entry;
+        entry.rank = static_cast<int>(top.Int(0));
+        entry.name = top.Text(1);
+        entry.score = static_cast<int>(top.Int(2));
+        entry.playedMs = top.Int(3);
+        entry.run = top.Int(4);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    Statement run(store.db,
+                  "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
+                  "WHERE runs.id = ? AND games.ranked = 1");
+    run.Bind(1, runId);
+    if (!run.Row())
+        return false;
+    replay = run.Blob(0);
+    return true;
+}
+
+int64_t QueuedRunCount(Store& store) {
+    std::lock_guard<std::mutex> hold(store.lock);
+    Statement queued(store.db, "SELECT count(*) FROM runs WHERE status = 'queued'");
+    return queued.Row() ? queued.Int(0) : -1;
+}

@@ -1,0 +1,70 @@
+#include "server/verification.h"
+
+#include <mutex>
+
+#include "app/modes.h"
+#include "platform/platform_implementation.h"
+#include "replay/replay_commands.h"
+#include "replay/replay_file.h"
+
+namespace {
+
+std::mutex gGameRunning;  // the game's platform state is the process's
+
+bool Decode(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
+            Replay& replay, std::string& reason) {
+    if (!DecodeReplay(bytes.data(), bytes.size(), replay, reason)) {
+        reason = "the replay cannot be read: " + reason;
+        return false;
+    }
+    if (replay.input.seed != seed) {
+        reason = "the replay's seed is not its ticket's";
+        return false;
+    }
+    if (replay.input.frames > framesMax) {
+        reason = "the replay holds more frames than a ticket's lifetime";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckReplayFile(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
+                     uint64_t& frames, std::string& reason) {
+    Replay replay;
+    if (!Decode(bytes, seed, framesMax, replay, reason))
+        return false;
+    frames = replay.input.frames;
+    return true;
+}
+
+VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax) {
+    VerifiedRun run;
+    Replay replay;
+    if (!Decode(bytes, seed, framesMax, replay, run.reason))
+        return run;
+    ReplayReached reached;
+    int code;
+    {
+        std::lock_guard<std::mutex> hold(gGameRunning);
+        UsePlatform(kHeadlessPlatform);
+        code = RunReplay(replay, replay.input.frames, reached);
+    }
+    const ModeInfo* mode = reached.scored ? FindMode(reached.atScore.mode) : nullptr;
+    if (code != 0 || mode == nullptr) {
+        run.reason = "the replay ended before its game was scored";
+        return run;
+    }
+    if (reached.score != replay.score || reached.atScore.mode != replay.mode) {
+        run.reason = "the replay reached " + std::to_string(reached.score) + " in " + mode->name +
+                     ", its record says " + std::to_string(replay.score);
+        return run;
+    }
+    run.valid = true;
+    run.mode = mode->name;
+    run.score = reached.score;
+    if (const char* why = CheckHumanInput(replay.input))
+        run.unranked = why;
+    return run;
+}

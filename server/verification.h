@@ -1,0 +1,25 @@
+// A submitted replay played again through the game's own code on the
+// headless platform: the score the server itself reaches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/run_rules.h"
+
+struct VerifiedRun {
+    bool valid = false;    // the game was run and reached its claim
+    std::string reason;    // why not, when not valid
+    std::string mode;      // the mode's name, as the API names it
+    int score = 0;         // what the server reached
+    std::string unranked;  // when valid: why it is kept but not ranked
+};
+
+// Reads the replay and checks what needs no game run: that it is one of
+// ours, its seed the ticket's and its frames within `framesMax`.
+bool CheckReplayFile(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
+                     uint64_t& frames, std::string& reason);
+
+// Plays it again (one at a time: the game's platform is one per process).
+VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax);

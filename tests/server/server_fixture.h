@@ -1,0 +1,201 @@
+// A real mirutafu-server on 127.0.0.1 (any free port) with its database in a
+// fresh folder, real HTTP to it, and real replays: the game's own code on
+// the scripted platform, seeded from a ticket, keeps them as players' games
+// keep theirs.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+using nlohmann::json;
+
+inline std::string Base64(const std::vector<unsigned char>& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            group |= bytes[i + 2];
+        text += kDigits[group >> 18 & 63];
+        text += kDigits[group >> 12 & 63];
+        text += i + 1 < bytes.size() ? kDigits[group >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+    }
+    return text;
+}
+
+struct Ticket {
+    std::string id;
+    uint32_t seed = 0;
+    std::chrono::steady_clock::time_point issued;
+};
+
+struct Reply {
+    int status = 0;
+    json body;
+    std::string text;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirutafu-server-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+
+    void TearDown() override {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            int status = 0;
+            waitpid(server_, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "SIGTERM stops the server cleanly";
+        }
+        if (HasFailure())
+            std::fprintf(stderr, "%s", Slurp(root_ + "/server.err").c_str());
+        EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+
+    // Starts the server with `arguments` added; false if it printed no address.
+    bool StartServer(const std::vector<std::string>& arguments = {}) {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        std::vector<std::string> words = {MIRUTAFU_SERVER, "--listen", "127.0.0.1:0", "--database",
+                                          "sqlite:" + root_ + "/rankings.db"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        server_ = fork();
+        if (server_ == 0) {
+            dup2(out[1], 1);
+            int err = open((root_ + "/server.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(err, 2);
+            close(out[0]);
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        size_t colon = line.rfind(':');
+        if (colon == std::string::npos)
+            return false;
+        port_ = std::atoi(line.c_str() + colon + 1);
+        return port_ > 0;
+    }
+
+    httplib::Client Client() const {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(10, 0);
+        return client;
+    }
+
+    static Reply ReplyOf(const httplib::Result& result) {
+        Reply reply;
+        if (!result)
+            return reply;
+        reply.status = result->status;
+        reply.text = result->body;
+        reply.body = json::parse(result->body, nullptr, false);
+        return reply;
+    }
+
+    Reply Get(const std::string& path, const httplib::Headers& headers = {}) const {
+        return ReplyOf(Client().Get(path, headers));
+    }
+    Reply Post(const std::string& path, const std::string& body) const {
+        return ReplyOf(Client().Post(path, body, "application/json"));
+    }
+
+    Ticket TakeTicket() const {
+        Reply reply = Post("/api/v1/tickets", "");
+        Ticket ticket;
+        ticket.issued = std::chrono::steady_clock::now();
+        EXPECT_EQ(reply.status, 201) << reply.text;
+        if (reply.status == 201) {
+            ticket.id = reply.body["ticket"];
+            ticket.seed = reply.body["seed"];
+        }
+        return ticket;
+    }
+
+    Reply Submit(const std::string& ticket, const std::string& name, const std::string& key,
+                 const std::vector<unsigned char>& replay) const {
+        return Post(
+            "/api/v1/runs",
+            json{{"ticket", ticket}, {"name", name}, {"key", key}, {"replay", Base64(replay)}}
+                .dump());
+    }
+
+    // The run's state once it is no longer queued (or after ten seconds).
+    Reply Verdict(int64_t run, const std::string& key) const {
+        Reply reply;
+        for (int i = 0; i < 500; ++i) {
+            reply = Get("/api/v1/runs/" + std::to_string(run), {{"X-Player-Key", key}});
+            if (reply.status != 200 || reply.body["status"] != "queued")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return reply;
+    }
+
+    // A normal game played by the game's own code, seeded with `seed`: the
+    // replay it kept.
+    std::vector<unsigned char> PlayGame(uint32_t seed) {
+        std::string dir = root_ + "/game-" + std::to_string(games_++);
+        EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
+        std::string empty(48, '\0');
+        for (const char* table : {"n.dat", "h.dat", "k.dat"})
+            std::ofstream(dir + "/" + table, std::ios::binary) << empty;
+        std::string command = "cd '" + dir + "' && '" + SCRIPTED_GAME + "' " +
+                              std::to_string(seed) + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::string replays = dir + "/replays";
+        std::vector<unsigned char> bytes;
+        if (DIR* folder = opendir(replays.c_str())) {
+            while (dirent* entry = readdir(folder)) {
+                std::string name = entry->d_name;
+                if (name.size() > 7 && name.substr(name.size() - 7) == ".replay") {
+                    std::string text = Slurp(replays + "/" + name);
+                    bytes.assign(text.begin(), text.end());
+                }
+            }
+            closedir(folder);
+        }
+        EXPECT_FALSE(bytes.empty()) << "the game kept a replay";
+        return bytes;
+    }
+
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+    std::string root_;
+    pid_t server_ = -1;
+    int port_ = 0;
+    int games_ = 0;
+};

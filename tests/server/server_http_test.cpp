@@ -1,0 +1,233 @@
+// The server over real HTTP on 127.0.0.1 with a real SQLite file: real games
+// ranked with the score the server reached, and every kind of refusal.
+#include <algorithm>
+
+#include "replay/replay_file.h"
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+const std::string kKeyA(40, 'a');
+const std::string kKeyB(40, 'b');
+
+Replay Decoded(const std::vector<unsigned char>& bytes) {
+    Replay replay;
+    std::string reason;
+    EXPECT_TRUE(DecodeReplay(bytes.data(), bytes.size(), replay, reason)) << reason;
+    return replay;
+}
+
+// The same replay with one click in the middle of play taken away: its
+// record still claims the score the click made.
+std::vector<unsigned char> WithoutAClick(const std::vector<unsigned char>& bytes) {
+    Replay replay = Decoded(bytes);
+    for (size_t i = replay.input.runs.size() / 2; i < replay.input.runs.size(); ++i) {
+        if (replay.input.runs[i].input.buttons != 0) {
+            replay.input.runs[i].input.buttons = 0;
+            break;
+        }
+    }
+    return EncodeReplay(replay);
+}
+
+// A run of `frames` idle frames on the title, seeded with `seed`.
+std::vector<unsigned char> IdleReplay(uint32_t seed, uint64_t frames) {
+    Replay replay;
+    replay.input.seed = seed;
+    replay.input.runs.push_back(InputRun{static_cast<uint32_t>(frames), FrameInput{}});
+    replay.input.frames = frames;
+    for (int i = 0; i < kModeCount; ++i) {
+        replay.scoreFilePresent[i] = true;
+        replay.scoreFile[i].assign(48, 0);
+    }
+    return EncodeReplay(replay);
+}
+
+void WaitUntilPlayable(const Ticket& ticket, const std::vector<unsigned char>& replay) {
+    auto played = std::chrono::milliseconds(Decoded(replay).input.frames * 1000 / 60 + 300);
+    std::this_thread::sleep_until(ticket.issued + played);
+}
+
+TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesAreNot) {
+    ASSERT_TRUE(StartServer());
+    Ticket a = TakeTicket(), b = TakeTicket(), moved = TakeTicket(), taken = TakeTicket();
+    std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);
+    std::vector<unsigned char> forged = WithoutAClick(PlayGame(moved.seed));
+    std::vector<unsigned char> gameTaken = PlayGame(taken.seed);
+
+    // Another run's seed is refused at once, whatever the time.
+    Ticket other = TakeTicket();
+    Reply wrongSeed = Submit(other.id, "someone", kKeyA, gameA);
+    EXPECT_EQ(wrongSeed.status, 422);
+    EXPECT_EQ(wrongSeed.body["error"], "the replay's seed is not its ticket's");
+
+    WaitUntilPlayable(taken, gameTaken);
+    const std::string sqlName = "');DROP TABLE--";
+    const std::string scriptName = "<b>x</b>&\"'";
+    Reply runA = Submit(a.id, sqlName, kKeyA, gameA);
+    Reply runB = Submit(b.id, scriptName, kKeyB, gameB);
+    Reply runForged = Submit(moved.id, "forger", std::string(40, 'f'), forged);
+    ASSERT_EQ(runA.status, 202) << runA.text;
+    ASSERT_EQ(runB.status, 202) << runB.text;
+    ASSERT_EQ(runForged.status, 202) << runForged.text;
+    EXPECT_EQ(runA.body["status"], "queued");
+
+    Reply nameTaken = Submit(taken.id, sqlName, kKeyB, gameTaken);
+    EXPECT_EQ(nameTaken.status, 403);
+    EXPECT_EQ(nameTaken.body["error"], "the name belongs to another player's key");
+    Reply reused = Submit(a.id, sqlName, kKeyA, gameA);
+    EXPECT_EQ(reused.status, 409);
+
+    Replay replayA = Decoded(gameA);
+    Reply verdictA = Verdict(runA.body["run"], kKeyA);
+    ASSERT_EQ(verdictA.status, 200);
+    EXPECT_EQ(verdictA.body["status"], "ranked") << verdictA.text;
+    ASSERT_EQ(verdictA.body["games"].size(), 1u);
+    EXPECT_EQ(verdictA.body["games"][0]["mode"], "normal");
+    EXPECT_EQ(verdictA.body["games"][0]["score"], replayA.score);
+    EXPECT_GT(replayA.score, 0) << "the hand hit tiles";
+    Reply verdictB = Verdict(runB.body["run"], kKeyB);
+    EXPECT_EQ(verdictB.body["status"], "ranked") << verdictB.text;
+
+    Reply verdictForged = Verdict(runForged.body["run"], std::string(40, 'f'));
+    EXPECT_EQ(verdictForged.body["status"], "refused");
+    EXPECT_NE(verdictForged.body["reason"].get<std::string>().find("its record says"),
+              std::string::npos)
+        << verdictForged.text;
+    EXPECT_TRUE(verdictForged.body["games"].empty());
+
+    EXPECT_EQ(Get("/api/v1/runs/" + std::to_string(runA.body["run"].get<int>()),
+                  {{"X-Player-Key", kKeyB}})
+                  .status,
+              403)
+        << "another player's key";
+
+    // The ranking: both real games, best first, the names as given.
+    Reply ranking = Get("/api/v1/rankings/normal?period=day");
+    ASSERT_EQ(ranking.status, 200);
+    ASSERT_EQ(ranking.body["entries"].size(), 2u) << ranking.text;
+    const json& first = ranking.body["entries"][0];
+    const json& second = ranking.body["entries"][1];
+    EXPECT_GE(first["score"].get<int>(), second["score"].get<int>());
+    std::vector<std::string> names = {first["name"], second["name"]};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{sqlName, scriptName}));
+    EXPECT_EQ(first["rank"], 1);
+    EXPECT_EQ(Get("/api/v1/rankings/hard").body["entries"].size(), 0u);
+
+    // The replay downloads as submitted.
+    httplib::Result replay =
+        Client().Get("/api/v1/replays/" + std::to_string(runA.body["run"].get<int>()));
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->body, std::string(gameA.begin(), gameA.end()));
+    EXPECT_EQ(Get("/api/v1/replays/" + std::to_string(runForged.body["run"].get<int>())).status,
+              404)
+        << "a refused run has no public replay";
+
+    // The page shows the names as text.
+    httplib::Result page = Client().Get("/rankings");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("&lt;b&gt;x&lt;/b&gt;&amp;&quot;&#39;"), std::string::npos);
+    EXPECT_EQ(page->body.find("<b>x</b>"), std::string::npos);
+    EXPECT_NE(page->body.find("&#39;);DROP TABLE--"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+}
+
+// Refused at the door, each with its reason, and nothing stored.
+TEST_F(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
+    ASSERT_TRUE(StartServer({"--late-slack", "1", "--ticket-lifetime", "3"}));
+    Ticket late = TakeTicket(), expired = TakeTicket();
+
+    struct Case {
+        const char* what;
+        std::string ticket, name, key;
+        std::vector<unsigned char> replay;
+        int status;
+        std::string reason;  // the start of the error
+    };
+    Ticket t = TakeTicket();
+    std::vector<unsigned char> idle = IdleReplay(t.seed, 150);  // 2.5 s of frames
+    std::vector<unsigned char> cut(idle.begin(), idle.begin() + static_cast<long>(idle.size() / 2));
+    std::vector<unsigned char> damaged = idle;
+    damaged[damaged.size() / 2] ^= 0x40;
+    std::vector<Case> cases = {
+        {"sent sooner than its frames play", t.id, "player", kKeyA, idle, 422,
+         "the run was sent sooner"},
+        {"a cut file", t.id, "player", kKeyA, cut, 422, "the replay cannot be read"},
+        {"a damaged file", t.id, "player", kKeyA, damaged, 422, "the replay cannot be read"},
+        {"billions of frames in a few bytes", t.id, "player", kKeyA,
+         IdleReplay(t.seed, 4000000000u), 422, "the replay cannot be read"},
+        {"more frames than a ticket's life", t.id, "player", kKeyA, IdleReplay(t.seed, 1000), 422,
+         "the replay holds more frames"},
+        {"an unknown ticket", "0123", "player", kKeyA, idle, 404, "no such ticket"},
+        {"a control character in the name", t.id,
+         "a\x01"
+         "b",
+         kKeyA, idle, 422, "the name holds a control"},
+        {"a direction override in the name", t.id, "ab\u202Ecd", kKeyA, idle, 422,
+         "the name holds a control"},
+        {"an empty name", t.id, "", kKeyA, idle, 422, "the name must be 1 to 16"},
+        {"a name of 17 characters", t.id, "ミルタフミルタフミルタフミルタフミ", kKeyA, idle, 422,
+         "the name must be 1 to 16"},
+        {"a short key", t.id, "player", "short", idle, 400, "the key must be"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = Submit(c.ticket, c.name, c.key, c.replay);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.text;
+        EXPECT_EQ(reply.body.value("error", "").rfind(c.reason, 0), 0u)
+            << c.what << ": " << reply.text;
+    }
+
+    struct Raw {
+        const char* what;
+        std::string body;
+        int status;
+    };
+    std::vector<Raw> raws = {
+        {"not JSON", "{\"ticket\": ", 400},
+        {"a field missing", json{{"ticket", t.id}, {"name", "x"}, {"key", kKeyA}}.dump(), 400},
+        {"a field of the wrong type",
+         json{{"ticket", t.id}, {"name", 5}, {"key", kKeyA}, {"replay", ""}}.dump(), 400},
+        {"a replay that is not base64",
+         json{{"ticket", t.id}, {"name", "x"}, {"key", kKeyA}, {"replay", "!!!!"}}.dump(), 400},
+        {"a name that is not UTF-8",
+         "{\"ticket\": \"" + t.id + "\", \"name\": \"a\xff\", \"key\": \"" + kKeyA +
+             "\", \"replay\": \"AAAA\"}",
+         400},
+        {"a body over the limit", std::string(300 * 1024, ' '), 413},
+    };
+    for (const Raw& raw : raws)
+        EXPECT_EQ(Post("/api/v1/runs", raw.body).status, raw.status) << raw.what;
+
+    // One second of frames sent two seconds after its ticket, with one
+    // second of slack: held back. And a ticket left past its lifetime.
+    std::this_thread::sleep_until(late.issued + std::chrono::milliseconds(2200));
+    Reply held = Submit(late.id, "player", kKeyA, IdleReplay(late.seed, 60));
+    EXPECT_EQ(held.status, 422);
+    EXPECT_EQ(held.body["error"], "the run was sent much later than its frames take to play");
+    std::this_thread::sleep_until(expired.issued + std::chrono::milliseconds(3200));
+    EXPECT_EQ(Submit(expired.id, "player", kKeyA, IdleReplay(expired.seed, 60)).status, 410);
+
+    Reply health = Get("/api/v1/health");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body["queued"], 0) << "nothing was stored";
+    EXPECT_EQ(Get("/api/v1/runs/1", {{"X-Player-Key", kKeyA}}).status, 404);
+}
+
+TEST_F(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
+    ASSERT_TRUE(StartServer());
+    EXPECT_EQ(Get("/api/v1/health").body["status"], "ok");
+    EXPECT_EQ(Get("/api/v1/rankings/easy").status, 404);
+    EXPECT_EQ(Get("/api/v1/rankings/normal?period=year").status, 400);
+    EXPECT_EQ(Get("/api/v1/runs/abc", {{"X-Player-Key", kKeyA}}).status, 404);
+    EXPECT_EQ(Get("/api/v1/runs/1").status, 401);
+    EXPECT_EQ(Get("/api/v1/replays/1").status, 404);
+    Reply ticket = Post("/api/v1/tickets", "");
+    EXPECT_EQ(ticket.status, 201);
+    EXPECT_EQ(ticket.body["ticket"].get<std::string>().size(), 32u);
+    EXPECT_NE(ticket.body["ticket"], Post("/api/v1/tickets", "").body["ticket"]);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The server's rules on their own: the real time a run's frames take, the
+// players' names, simple bots' clicking, and the store's ranks, periods and
+// percentiles over a real SQLite file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "server/run_rules.h"
+#include "server/store.h"
+
+namespace {
+
+TEST(RunTimingTest, ARunMustBeSentWithinItsPlayingTimeAndTheSlack) {
+    ServerLimits limits;  // 1 s early, 120 s late
+    struct Case {
+        uint64_t frames;
+        int64_t elapsedMs;
+        bool fits;
+    } cases[] = {
+        {1980, 33000, true},                          // sent as it ends
+        {1980, 32100, true},                          // within the clocks' slack
+        {1980, 31900, false},                         // made up faster than it plays
+        {1980, 0, false},      {1980, 153000, true},  // two minutes to save and send
+        {1980, 153100, false},                        // played slowed down, or held back
+        {60, 121000, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckRunTiming(c.frames, 1000, 1000 + c.elapsedMs, limits) == nullptr, c.fits)
+            << c.frames << " frames after " << c.elapsedMs << " ms";
+    }
+    EXPECT_EQ(RunFramesMax(limits), 30u * 60 * 60);
+}
+
+TEST(PlayerNameTest, NamesAreNormalisedAndHoldOnlyVisibleCharacters) {
+    struct Case {
+        const char* raw;
+        const char* name;  // null: refused
+    } cases[] = {
+        {"ミルタフ", "ミルタフ"},
+        {"e\xCC\x81", "\xC3\xA9"},  // e and a combining acute: one character, é
+        {"16charactersABCD", "16charactersABCD"},
+        {"17charactersABCDE", nullptr},
+        {"", nullptr},
+        {"tab\there", nullptr},
+        {"rtl\xE2\x80\xAEoverride", nullptr},  // U+202E
+        {"zero\xE2\x80\x8Bwidth", nullptr},    // U+200B, a format character
+        {"line\xE2\x80\xA8sep", nullptr},      // U+2028
+        {" lead", nullptr},
+        {"trail ", nullptr},
+        {"in side", "in side"},
+        {"\xED\xA0\x80", nullptr},  // an encoded surrogate: not UTF-8
+        {"');DROP TABLE--", "');DROP TABLE--"},
+    };
+    for (const Case& c : cases) {
+        std::string name, reason;
+        bool ok = NormalisePlayerName(c.raw, name, reason);
+        EXPECT_EQ(ok, c.name != nullptr) << c.raw << ": " << reason;
+        if (ok && c.name != nullptr) {
+            EXPECT_EQ(name, c.name);
+        }
+    }
+}
+
+TEST(HumanInputTest, MoreClicksInASecondThanAHandMakesIsNotRanked) {
+    auto clicking = [](int clicks, int everyFrames) {
+        InputRecord input;
+        for (int i = 0; i < clicks; ++i) {
+            AppendFrameInput(input, FrameInput{1, 10, 10});
+            for (int f = 1; f < everyFrames; ++f)
+                AppendFrameInput(input, FrameInput{0, 10, 10});
+        }
+        return input;
+    };
+    EXPECT_EQ(CheckHumanInput(clicking(200, 4)), nullptr) << "15 a second, for long";
+    EXPECT_NE(CheckHumanInput(clicking(30, 2)), nullptr) << "30 a second";
+    EXPECT_EQ(CheckHumanInput(clicking(20, 2)), nullptr) << "20 in a burst";
+}
+
+// Runs through the store as the server makes them: ticket, queue, verdict.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirutafu-store-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        std::string reason;
+        ASSERT_TRUE(OpenStore(store_, root_ + "/rankings.db", reason)) << reason;
+    }
+    void TearDown() override {
+        CloseStore(store_);
+        EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+    int64_t Ranked(const std::string& name, const std::string& mode, int score, int64_t playedMs,
+                   const char* status = "ranked") {
+        std::string ticket = "t" + std::to_string(++tickets_);
+        EXPECT_TRUE(AddTicket(store_, ticket, 1, 0, 1000000));
+        int64_t run = 0;
+        EXPECT_EQ(QueueRun(store_, ticket, name, "hash-" + name, {1, 2, 3}, 10, run),
+                  Submission::Queued);
+        QueuedRun taken;
+        EXPECT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
+        EXPECT_EQ(taken.id, run);
+        EXPECT_TRUE(FinishRun(store_, run, status, "", mode, score, playedMs));
+        return run;
+    }
+    std::string root_;
+    Store store_;
+    int tickets_ = 0;
+};
+
+TEST_F(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScores) {
+    const int64_t day = 86400000;
+    Ranked("a", "normal", 40, 10 * day);
+    int64_t b = Ranked("b", "normal", 55, 10 * day + 5);
+    Ranked("c", "normal", 40, 12 * day);
+    Ranked("d", "hard", 70, 12 * day);
+    Ranked("e", "normal", 99, 12 * day, "unranked");
+
+    std::vector<RankingEntry> all = TopGames(store_, "normal", 0, 100);
+    ASSERT_EQ(all.size(), 3u) << "an unranked game is not listed";
+    EXPECT_EQ(all[0].name, "b");
+    EXPECT_EQ(all[0].rank, 1);
+    EXPECT_EQ(all[1].rank, 2);
+    EXPECT_EQ(all[2].rank, 2) << "equal scores share a rank";
+    EXPECT_EQ(all[1].name, "a") << "the earlier of equal scores first";
+
+    std::vector<RankingEntry> later = TopGames(store_, "normal", 11 * day, 100);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].name, "c");
+    EXPECT_EQ(later[0].rank, 1);
+    EXPECT_EQ(TopGames(store_, "normal", 0, 1).size(), 1u);
+
+    RunState state;
+    EXPECT_EQ(LookUpRun(store_, b, "hash-b", state), RunLookup::Found);
+    EXPECT_EQ(state.status, "ranked");
+    ASSERT_EQ(state.games.size(), 1u);
+    EXPECT_EQ(state.games[0].rank, 1);
+    EXPECT_NEAR(state.games[0].percentile, 100.0 * 2 / 3, 1e-9);
+    EXPECT_EQ(LookUpRun(store_, b, "hash-a", state), RunLookup::WrongKey);
+    EXPECT_EQ(LookUpRun(store_, 999, "hash-b", state), RunLookup::Unknown);
+}
+
+TEST_F(StoreTest, ATicketServesOneRunAndANameOneKey) {
+    ASSERT_TRUE(AddTicket(store_, "one", 7, 0, 100));
+    ASSERT_TRUE(AddTicket(store_, "two", 8, 0, 100));
+    int64_t run = 0;
+    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, run), Submission::Queued);
+    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, run), Submission::TicketUsed);
+    EXPECT_EQ(QueueRun(store_, "two", "name", "key-2", {1}, 10, run), Submission::NameTaken);
+    EXPECT_EQ(QueueRun(store_, "two", "name", "key-1", {1}, 200, run), Submission::TicketExpired);
+    EXPECT_EQ(QueueRun(store_, "three", "name", "key-1", {1}, 10, run), Submission::TicketUnknown);
+    // A verdict given twice counts once; a leased run waits for its lease.
+    QueuedRun taken;
+    ASSERT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
+    EXPECT_FALSE(TakeQueuedRun(store_, 500, 1000, taken)) << "leased until 1020";
+    EXPECT_TRUE(TakeQueuedRun(store_, 1020, 1000, taken)) << "the lease ran out";
+    EXPECT_TRUE(FinishRun(store_, taken.id, "ranked", "", "normal", 5, 30));
+    EXPECT_TRUE(FinishRun(store_, taken.id, "ranked", "", "normal", 5, 30));
+    EXPECT_EQ(TopGames(store_, "normal", 0, 100).size(), 1u);
+    // Reopened: the migrations are not applied again.
+    CloseStore(store_);
+    std::string reason;
+    ASSERT_TRUE(OpenStore(store_, root_ + "/rankings.db", reason)) << reason;
+    EXPECT_EQ(TopGames(store_, "normal", 0, 100).size(), 1u);
+}
+
+}  // namespace
