@@ -70,6 +70,8 @@ struct Game {
         int lastHit;     // when the latest hit came
         int setStart;    // when the current set of five was first shown
         int fastestSet;  // frames from a set's showing to its fifth hit, at best; -1 before one
+        int fastestFirstHit;  // frames from a set's showing to its first hit, at best; -1 before
+                              // one
     } playTimes;
 
     // The score files as start-up read them, kept in the run's replays

@@ -17,7 +17,7 @@ void StartPlay(Game& game) {
     game.sceneFrames = 0;
     game.newRank = 0;
     game.layoutPending = 0;
-    game.playTimes = Game::PlayTimes{0, -1, -1, 0, -1};
+    game.playTimes = Game::PlayTimes{0, -1, -1, 0, -1, -1};
     if (game.mode == kKusomuzuMode)
         DrawFirstDrift(game);
 }

@@ -19,6 +19,11 @@ void NoteHit(Game& game) {
     if (times.firstHit < 0)
         times.firstHit = times.clock;
     times.lastHit = times.clock;
+    if (game.hits % kSlots == 1) {
+        int reaction = times.clock - times.setStart;
+        if (times.fastestFirstHit < 0 || reaction < times.fastestFirstHit)
+            times.fastestFirstHit = reaction;
+    }
     if (game.hits % kSlots == 0) {
         int set = times.clock - times.setStart;
         if (times.fastestSet < 0 || set < times.fastestSet)

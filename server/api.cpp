@@ -274,6 +274,7 @@ void VerifyQueuedRuns(ServerState& state) {
                              : verified.unranked.empty() ? "ranked"
                                                          : "unranked";
         const std::string& reason = verified.valid ? verified.unranked : verified.reason;
-        FinishRun(state.store, run.id, status, reason, verified.mode, verified.score, NowMs());
+        FinishRun(state.store, run.id, status, reason, verified.mode, verified.score,
+                  run.submittedMs);
     }
 }

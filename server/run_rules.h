@@ -37,7 +37,13 @@ bool NormalisePlayerName(const std::string& raw, std::string& name, std::string&
 // digits, '-' or '_'.
 bool WellFormedKey(const std::string& key);
 
-// Human plausibility of the hand's input: null, or why a person could not
-// have made it (the run is then kept but not ranked).
+// Human plausibility: null, or why a person could not have played so (the
+// run is then kept but not ranked). Re-running proves that the input makes
+// the score, not that a person made the input: these catch simple bots.
+// More presses within one second than a hand makes:
 constexpr int kClicksPerSecondMax = 20;
 const char* CheckHumanInput(const InputRecord& input);
+// A set's first tile hit sooner after the set appeared than a person can see
+// it and reach it (150 ms; the game notes the quickest, -1 for none):
+constexpr int kFirstHitFramesMin = 9;
+const char* CheckHumanReaction(int fastestFirstHitFrames);

@@ -39,6 +39,7 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
 struct QueuedRun {
     int64_t id = 0;
     uint32_t seed = 0;
+    int64_t submittedMs = 0;  // the game's date in the rankings
     std::vector<unsigned char> replay;
 };
 // The oldest queued run whose lease has run out, leased until nowMs + leaseMs.

@@ -199,7 +199,7 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
     std::lock_guard<std::mutex> hold(store.lock);
     Transaction transaction(store.db);
     Statement next(store.db,
-                   "SELECT runs.id, tickets.seed, runs.replay FROM runs "
+                   "SELECT runs.id, tickets.seed, runs.replay, runs.submitted_ms FROM runs "
                    "JOIN tickets ON tickets.id = runs.ticket "
                    "WHERE runs.status = 'queued' AND runs.lease_until_ms <= ? "
                    "ORDER BY runs.id LIMIT 1");
@@ -209,6 +209,7 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
     run.id = next.Int(0);
     run.seed = static_cast<uint32_t>(next.Int(1));
     run.replay = next.Blob(2);
+    run.submittedMs = next.Int(3);
     return Statement(store.db, "UPDATE runs SET lease_until_ms = ? WHERE id = ?")
                .Bind(1, nowMs + leaseMs)
                .Bind(2, run.id)

@@ -66,5 +66,7 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
     run.score = reached.score;
     if (const char* why = CheckHumanInput(replay.input))
         run.unranked = why;
+    else if (const char* quick = CheckHumanReaction(reached.atScore.playTimes.fastestFirstHit))
+        run.unranked = quick;
     return run;
 }

@@ -50,10 +50,12 @@ void WaitUntilPlayable(const Ticket& ticket, const std::vector<unsigned char>& r
 
 TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesAreNot) {
     ASSERT_TRUE(StartServer());
-    Ticket a = TakeTicket(), b = TakeTicket(), moved = TakeTicket(), taken = TakeTicket();
+    Ticket a = TakeTicket(), b = TakeTicket(), moved = TakeTicket(), taken = TakeTicket(),
+           bot = TakeTicket();
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);
     std::vector<unsigned char> forged = WithoutAClick(PlayGame(moved.seed));
     std::vector<unsigned char> gameTaken = PlayGame(taken.seed);
+    std::vector<unsigned char> gameOfBot = PlayGame(bot.seed, false);
 
     // Another run's seed is refused at once, whatever the time.
     Ticket other = TakeTicket();
@@ -61,7 +63,12 @@ TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     EXPECT_EQ(wrongSeed.status, 422);
     EXPECT_EQ(wrongSeed.body["error"], "the replay's seed is not its ticket's");
 
+    // Each run sent once its frames could have been played.
+    WaitUntilPlayable(a, gameA);
+    WaitUntilPlayable(b, gameB);
+    WaitUntilPlayable(moved, forged);
     WaitUntilPlayable(taken, gameTaken);
+    WaitUntilPlayable(bot, gameOfBot);
     const std::string sqlName = "');DROP TABLE--";
     const std::string scriptName = "<b>x</b>&\"'";
     Reply runA = Submit(a.id, sqlName, kKeyA, gameA);
@@ -70,6 +77,8 @@ TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     ASSERT_EQ(runA.status, 202) << runA.text;
     ASSERT_EQ(runB.status, 202) << runB.text;
     ASSERT_EQ(runForged.status, 202) << runForged.text;
+    Reply runOfBot = Submit(bot.id, "bot", std::string(40, 'r'), gameOfBot);
+    ASSERT_EQ(runOfBot.status, 202) << runOfBot.text;
     EXPECT_EQ(runA.body["status"], "queued");
 
     Reply nameTaken = Submit(taken.id, sqlName, kKeyB, gameTaken);
@@ -95,6 +104,17 @@ TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
               std::string::npos)
         << verdictForged.text;
     EXPECT_TRUE(verdictForged.body["games"].empty());
+
+    // The bot's game is real, but no person reacts within a few frames:
+    // kept, with its score and the reason, and not ranked.
+    Reply verdictOfBot = Verdict(runOfBot.body["run"], std::string(40, 'r'));
+    EXPECT_EQ(verdictOfBot.body["status"], "unranked") << verdictOfBot.text;
+    EXPECT_NE(verdictOfBot.body["reason"].get<std::string>().find("sooner after it appeared"),
+              std::string::npos)
+        << verdictOfBot.text;
+    ASSERT_EQ(verdictOfBot.body["games"].size(), 1u);
+    EXPECT_EQ(verdictOfBot.body["games"][0]["score"], Decoded(gameOfBot).score);
+    EXPECT_TRUE(verdictOfBot.body["games"][0]["rank"].is_null());
 
     EXPECT_EQ(Get("/api/v1/runs/" + std::to_string(runA.body["run"].get<int>()),
                   {{"X-Player-Key", kKeyB}})

@@ -75,6 +75,10 @@ TEST(HumanInputTest, MoreClicksInASecondThanAHandMakesIsNotRanked) {
     EXPECT_EQ(CheckHumanInput(clicking(200, 4)), nullptr) << "15 a second, for long";
     EXPECT_NE(CheckHumanInput(clicking(30, 2)), nullptr) << "30 a second";
     EXPECT_EQ(CheckHumanInput(clicking(20, 2)), nullptr) << "20 in a burst";
+    EXPECT_EQ(CheckHumanReaction(-1), nullptr) << "no hit at all";
+    EXPECT_EQ(CheckHumanReaction(9), nullptr) << "150 ms";
+    EXPECT_NE(CheckHumanReaction(8), nullptr);
+    EXPECT_NE(CheckHumanReaction(0), nullptr);
 }
 
 // Runs through the store as the server makes them: ticket, queue, verdict.

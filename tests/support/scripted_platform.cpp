@@ -330,7 +330,7 @@ bool DrawsPicture(const PresentedFrame& frame, const char* name) {
     return false;
 }
 
-bool NextTileToClick(const PresentedFrame& frame, MouseState& at) {
+bool NextTileToClick(const PresentedFrame& frame, MouseState& at, int* digit) {
     int best = 10;
     for (const DrawCall& call : frame.draws) {
         if (call.kind != DrawCall::Image || call.x < 0 || call.y < 0)
@@ -349,16 +349,20 @@ bool NextTileToClick(const PresentedFrame& frame, MouseState& at) {
         at.x = call.x + half;
         at.y = call.y + half;
     }
+    if (digit != nullptr)
+        *digit = best;
     return best < 10;
 }
 
 std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, uint32_t seed,
-                                                      std::function<bool()> playing) {
+                                                      std::function<bool()> playing,
+                                                      int reactionFrames) {
     struct Hand {
         std::mt19937 random;
         bool chosen = false;
         int decidedFrame = -1;
         MouseState decided;
+        int setSeenFrame = -1;  // when the hand first saw tile 1 of the set on the field
     };
     auto hand = std::make_shared<Hand>();
     hand->random.seed(seed);
@@ -375,10 +379,19 @@ std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, 
             h.chosen = true;
             h.decided = MouseState{1, buttonX, buttonY};
         } else if (h.chosen && playing()) {
+            MouseState tile{};
+            int digit = 10;
+            NextTileToClick(last, tile, &digit);
+            if (digit != 1)
+                h.setSeenFrame = -1;
+            else if (h.setSeenFrame < 0)
+                h.setSeenFrame = frame;
+            if (digit == 1 && frame < h.setSeenFrame + reactionFrames)
+                return h.decided;  // still finding the new set's first tile
             MouseState at{1, static_cast<int>(h.random() % 640),
                           static_cast<int>(h.random() % 480)};
-            if (h.random() % 8 != 0)
-                NextTileToClick(last, at);
+            if (h.random() % 8 != 0 && digit < 10)
+                at = MouseState{1, tile.x, tile.y};
             h.decided = at;
         }
         return h.decided;

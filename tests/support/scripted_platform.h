@@ -95,11 +95,15 @@ int CountSoundStarts(const std::string& path);
 bool FrameIsBlank(int frame);
 // Whether the frame draws a picture whose path contains `name`.
 bool DrawsPicture(const PresentedFrame& frame, const char* name);
-// The centre of the lowest-numbered tile on the field (hit tiles wait off it).
-bool NextTileToClick(const PresentedFrame& frame, MouseState& at);
+// The centre of the lowest-numbered tile on the field (hit tiles wait off
+// it), and its number.
+bool NextTileToClick(const PresentedFrame& frame, MouseState& at, int* digit = nullptr);
 // A hand that chooses the mode whose button is at (buttonX, buttonY) on the
 // title, then, every third frame while `playing()` holds, clicks the next
 // tile it sees or, one time in eight, anywhere (a miss when it lands on
-// another tile); released between clicks. Its misses come from `seed`.
+// another tile); released between clicks. Its misses come from `seed`. With
+// `reactionFrames`, it clicks a new set's first tile no sooner than that many
+// frames after it saw the set, as a person would.
 std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, uint32_t seed,
-                                                      std::function<bool()> playing);
+                                                      std::function<bool()> playing,
+                                                      int reactionFrames = 0);
