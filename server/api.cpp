@@ -71,6 +71,17 @@ std::string PlayerKey(const httplib::Request& request) {
     return request.get_header_value("X-Player-Key");
 }
 
+// False (answered 429) when the address has asked too often.
+bool WithinRate(RateLimiter& limiter, const httplib::Request& request,
+                httplib::Response& response) {
+    int retryAfter = 0;
+    if (TakeToken(limiter, request.remote_addr, NowMs(), retryAfter))
+        return true;
+    response.set_header("Retry-After", std::to_string(retryAfter));
+    Refuse(response, 429, "too many requests from this address; try again later");
+    return false;
+}
+
 void IssueTicket(ServerState& state, httplib::Response& response) {
     std::string id;
     uint32_t seed = 0;
@@ -104,6 +115,10 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     std::vector<unsigned char> replay;
     if (!DecodeBase64(encoded, replay))
         return Refuse(response, 400, "the replay is not base64");
+    if (QueuedRunCount(state.store) >= state.limits.queuedRunsMax) {
+        response.set_header("Retry-After", "30");
+        return Refuse(response, 503, "too many runs wait for their verification; try again later");
+    }
     int64_t now = NowMs();
     uint32_t seed = 0;
     int64_t issued = 0;
@@ -238,12 +253,19 @@ void AddRoutes(httplib::Server& http, ServerState& state) {
             return Refuse(response, 503, "the database does not answer");
         Answer(response, 200, json{{"status", "ok"}, {"queued", queued}});
     });
-    http.Post("/api/v1/tickets", [&state](const httplib::Request&, httplib::Response& response) {
-        IssueTicket(state, response);
-    });
+    for (RateLimiter* limiter : {&state.tickets, &state.submissions}) {
+        limiter->perSecond = state.limits.requestsPerMinute / 60.0;
+        limiter->burst = state.limits.requestBurst;
+    }
+    http.Post("/api/v1/tickets",
+              [&state](const httplib::Request& request, httplib::Response& response) {
+                  if (WithinRate(state.tickets, request, response))
+                      IssueTicket(state, response);
+              });
     http.Post("/api/v1/runs",
               [&state](const httplib::Request& request, httplib::Response& response) {
-                  SubmitRun(state, request, response);
+                  if (WithinRate(state.submissions, request, response))
+                      SubmitRun(state, request, response);
               });
     http.Get(R"(/api/v1/runs/([^/]+))",
              [&state](const httplib::Request& request, httplib::Response& response) {

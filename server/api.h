@@ -7,18 +7,21 @@
 #include <atomic>
 #include <string>
 
+#include "server/rate_limit.h"
 #include "server/run_rules.h"
 #include "server/store.h"
 
 struct ServerState {
     Store store;
     ServerLimits limits;
+    RateLimiter tickets, submissions;  // per address
     std::atomic<bool> stopping{false};
 };
 
 // Milliseconds since 1970, UTC: the server's one clock.
 int64_t NowMs();
 
+// The limits taken from state.limits, then the routes.
 void AddRoutes(httplib::Server& http, ServerState& state);
 
 // Plays queued runs again until stopping: one at a time (the game's platform

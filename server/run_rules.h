@@ -18,6 +18,11 @@ struct ServerLimits {
     int64_t lateSlackMs = 120 * 1000;
     size_t bodyBytesMax = 256 * 1024;
     size_t replayBytesMax = 160 * 1024;
+    // Tickets and submissions per address: a steady rate and a burst.
+    double requestsPerMinute = 60;  // 0: no limit
+    double requestBurst = 20;
+    // Runs waiting for their verification; more are refused for a while.
+    int64_t queuedRunsMax = 10000;
 };
 
 // Null when a run of `frames` fits the time between its ticket and its

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     http.set_payload_max_length(options.limits.bodyBytesMax);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
-    http.set_keep_alive_timeout(5);
+    // A client that sends nothing holds a worker 5 s at most, one that
+    // stalls within a request 5 s and then 2 s more for its next.
+    http.set_keep_alive_timeout(2);
     http.set_keep_alive_max_count(100);
     http.set_logger(LogRequest);
     AddRoutes(http, state);
@@ -70,7 +72,9 @@ int main(int argc, char** argv) {
                      options.port);
         return 1;
     }
-    std::thread verifier(VerifyQueuedRuns, std::ref(state));
+    std::thread verifier;
+    if (options.verifies)
+        verifier = std::thread(VerifyQueuedRuns, std::ref(state));
     std::atomic<bool> signalled{false};
     std::thread stopper([&] {
         int signal = 0;
@@ -83,7 +87,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     http.listen_after_bind();
     state.stopping = true;
-    verifier.join();
+    if (verifier.joinable())
+        verifier.join();
     if (!signalled)
         pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper's wait
     stopper.join();

@@ -5,7 +5,8 @@
 
 const char kServerUsage[] =
     "usage: mirutafu-server [--listen ADDRESS:PORT] [--database sqlite:PATH] [--site DIR]\n"
-    "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n";
+    "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n"
+    "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--no-verification]\n";
 
 namespace {
 
@@ -23,6 +24,10 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         if (option == "--help") {
             reason = "help";
             return false;
+        }
+        if (option == "--no-verification") {
+            options.verifies = false;
+            continue;
         }
         if (i + 1 >= argc) {
             reason = option + " needs a value";
@@ -53,7 +58,12 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             options.limits.ticketLifetimeMs = number * 1000;
         } else if (option == "--late-slack" && ParseNumber(value, 1, 3600, number)) {
             options.limits.lateSlackMs = number * 1000;
-        } else if (option == "--ticket-lifetime" || option == "--late-slack") {
+        } else if (option == "--rate-limit" && ParseNumber(value, 0, 1000000, number)) {
+            options.limits.requestsPerMinute = static_cast<double>(number);
+        } else if (option == "--queue-limit" && ParseNumber(value, 1, 100000000, number)) {
+            options.limits.queuedRunsMax = number;
+        } else if (option == "--ticket-lifetime" || option == "--late-slack" ||
+                   option == "--rate-limit" || option == "--queue-limit") {
             reason = option + " " + value + ": not a number of seconds in range";
             return false;
         } else {

@@ -1,5 +1,9 @@
 // The server over real HTTP on 127.0.0.1 with a real SQLite file: real games
 // ranked with the score the server reached, and every kind of refusal.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 
 #include "replay/replay_file.h"
@@ -248,6 +252,71 @@ TEST_F(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
     EXPECT_EQ(ticket.status, 201);
     EXPECT_EQ(ticket.body["ticket"].get<std::string>().size(), 32u);
     EXPECT_NE(ticket.body["ticket"], Post("/api/v1/tickets", "").body["ticket"]);
+}
+
+// Too many requests from one address, too many runs waiting, and clients
+// that never finish their requests.
+TEST_F(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
+    ASSERT_TRUE(StartServer({"--rate-limit", "60", "--queue-limit", "1", "--no-verification"}));
+    // A burst of 20 tickets, then one a second.
+    std::vector<Ticket> tickets;
+    for (int i = 0; i < 20; ++i)
+        tickets.push_back(TakeTicket());
+    httplib::Result refused = Client().Post("/api/v1/tickets", "", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_GE(std::atoi(refused->get_header_value("Retry-After").c_str()), 1);
+
+    // One run waits (this process verifies none): the next is refused for now.
+    EXPECT_EQ(Submit(tickets[0].id, "player", kKeyA, IdleReplay(tickets[0].seed, 60)).status, 202);
+    httplib::Result full = Client().Post("/api/v1/runs",
+                                         json{{"ticket", tickets[1].id},
+                                              {"name", "player"},
+                                              {"key", kKeyA},
+                                              {"replay", Base64(IdleReplay(tickets[1].seed, 60))}}
+                                             .dump(),
+                                         "application/json");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->status, 503);
+    EXPECT_GE(std::atoi(full->get_header_value("Retry-After").c_str()), 1);
+
+    // More clients than workers start requests and never finish them: each is
+    // cut off after the read time-out, and the server answers again.
+    auto start = std::chrono::steady_clock::now();
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::string partial =
+            "POST /api/v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n{";
+        ASSERT_EQ(send(fd, partial.data(), partial.size(), 0),
+                  static_cast<ssize_t>(partial.size()));
+        slow.push_back(fd);
+    }
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30, 0);
+    httplib::Result health = client.Get("/api/v1/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    for (int fd : slow) {
+        timeval wait{25, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char buffer[512];
+        ssize_t got;
+        while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        }
+        EXPECT_EQ(got, 0) << "the server closed the connection";
+        close(fd);
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Eight workers, twelve clients: two rounds of 5 s for the request and
+    // 2 s for the next, and a margin for a busy machine.
+    EXPECT_LT(seconds, 20.0) << "every slow client was cut off after its time-outs";
 }
 
 }  // namespace
