@@ -1,9 +1,12 @@
-// The schema's migrations, in order (server/migrations/NNNN_*.sql, built in).
+// The schema's migrations for each engine, in order
+// (server/migrations/ENGINE/NNNN_*.sql, built in).
 #pragma once
 
 struct Migration {
     int version;
     const char* sql;
 };
-extern const Migration kMigrations[];
-extern const int kMigrationCount;
+extern const Migration kSqliteMigrations[];
+extern const int kSqliteMigrationCount;
+extern const Migration kPostgresMigrations[];
+extern const int kPostgresMigrationCount;

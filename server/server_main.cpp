@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
     }
     ServerState state;
     state.limits = options.limits;
-    if (!OpenStore(state.store, options.database.substr(7), reason)) {
-        std::fprintf(stderr, "mirutafu-server: cannot open the database %s\n", reason.c_str());
+    if (!OpenStore(state.store, options.database, reason)) {
+        // The reason, not the address: a postgresql:// address may hold a password.
+        std::fprintf(stderr, "mirutafu-server: cannot open the database: %s\n", reason.c_str());
         return 1;
     }
     // SIGTERM and SIGINT are taken by one thread of their own, which stops

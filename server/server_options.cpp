@@ -4,7 +4,8 @@
 #include <cstring>
 
 const char kServerUsage[] =
-    "usage: mirutafu-server [--listen ADDRESS:PORT] [--database sqlite:PATH] [--site DIR]\n"
+    "usage: mirutafu-server [--listen ADDRESS:PORT] [--database sqlite:PATH | postgresql://...]\n"
+    "                       [--site DIR]\n"
     "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n"
     "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--no-verification]\n";
 
@@ -47,9 +48,10 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             options.port = static_cast<int>(number);
         } else if (option == "--database") {
             options.database = value;
-            if (options.database.rfind("sqlite:", 0) != 0 || options.database.size() <= 7) {
-                reason = "--database " + options.database +
-                         ": this server keeps its data in SQLite (sqlite:PATH)";
+            bool sqlite = options.database.rfind("sqlite:", 0) == 0 && options.database.size() > 7;
+            bool postgres = options.database.rfind("postgresql://", 0) == 0;
+            if (!sqlite && !postgres) {
+                reason = "--database " + options.database + ": not sqlite:PATH or postgresql://...";
                 return false;
             }
         } else if (option == "--site") {

@@ -4,21 +4,21 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "server/run_rules.h"
 
-struct sqlite3;
+struct StoreBackend;  // one per database engine (server/store_backend.h)
 
 struct Store {
-    sqlite3* db = nullptr;
-    std::mutex lock;  // one connection, one statement at a time
+    const StoreBackend* backend = nullptr;
+    void* engine = nullptr;  // the engine's connections
 };
 
-// Opens (or makes) the database and applies the migrations it has not had.
-bool OpenStore(Store& store, const std::string& path, std::string& reason);
+// Opens the database named "sqlite:PATH" (made if missing) or
+// "postgresql://..." and applies the migrations it has not had.
+bool OpenStore(Store& store, const std::string& database, std::string& reason);
 void CloseStore(Store& store);
 
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,

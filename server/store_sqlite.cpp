@@ -1,10 +1,21 @@
 // The store in one SQLite file: WAL, synchronous writes.
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "server/migrations.h"
-#include "server/store.h"
+#include "server/store_backend.h"
 
 namespace {
+
+struct SqliteEngine {
+    sqlite3* db = nullptr;
+    std::mutex lock;  // one connection, one statement at a time
+};
+
+SqliteEngine& EngineOf(Store& store) {
+    return *static_cast<SqliteEngine*>(store.engine);
+}
 
 // A prepared statement, finalised when it goes.
 struct Statement {
@@ -64,52 +75,57 @@ int64_t SchemaVersion(sqlite3* db) {
     return version.Row() ? version.Int(0) : 0;
 }
 
-}  // namespace
+void SqliteCloseStore(Store& store) {
+    if (store.engine == nullptr)
+        return;
+    sqlite3_close(EngineOf(store).db);
+    delete &EngineOf(store);
+    store.engine = nullptr;
+}
 
-bool OpenStore(Store& store, const std::string& path, std::string& reason) {
-    if (sqlite3_open_v2(path.c_str(), &store.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+bool SqliteOpenStore(Store& store, const std::string& database, std::string& reason) {
+    std::string path = database.substr(7);  // after "sqlite:"
+    store.engine = new SqliteEngine;
+    SqliteEngine& engine = EngineOf(store);
+    if (sqlite3_open_v2(path.c_str(), &engine.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
-        reason = path + ": " + (store.db != nullptr ? sqlite3_errmsg(store.db) : "cannot open");
-        CloseStore(store);
+        reason = path + ": " + (engine.db != nullptr ? sqlite3_errmsg(engine.db) : "cannot open");
+        SqliteCloseStore(store);
         return false;
     }
-    sqlite3_busy_timeout(store.db, 5000);
-    if (!Exec(store.db, "PRAGMA journal_mode=WAL") || !Exec(store.db, "PRAGMA synchronous=FULL") ||
-        !Exec(store.db, "PRAGMA foreign_keys=ON") ||
-        !Exec(store.db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) {
-        reason = path + ": " + sqlite3_errmsg(store.db);
-        CloseStore(store);
+    sqlite3_busy_timeout(engine.db, 5000);
+    if (!Exec(engine.db, "PRAGMA journal_mode=WAL") ||
+        !Exec(engine.db, "PRAGMA synchronous=FULL") || !Exec(engine.db, "PRAGMA foreign_keys=ON") ||
+        !Exec(engine.db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) {
+        reason = path + ": " + sqlite3_errmsg(engine.db);
+        SqliteCloseStore(store);
         return false;
     }
-    for (int i = 0; i < kMigrationCount; ++i) {
-        const Migration& migration = kMigrations[i];
-        Transaction transaction(store.db);
-        if (SchemaVersion(store.db) >= migration.version)
+    for (int i = 0; i < kSqliteMigrationCount; ++i) {
+        const Migration& migration = kSqliteMigrations[i];
+        Transaction transaction(engine.db);
+        if (SchemaVersion(engine.db) >= migration.version)
             continue;
-        bool applied = Exec(store.db, migration.sql) &&
-                       Statement(store.db, "INSERT INTO schema_version VALUES (?)")
+        bool applied = Exec(engine.db, migration.sql) &&
+                       Statement(engine.db, "INSERT INTO schema_version VALUES (?)")
                            .Bind(1, migration.version)
                            .Done() &&
                        transaction.Commit();
         if (!applied) {
             reason = path + ": migration " + std::to_string(migration.version) + ": " +
-                     sqlite3_errmsg(store.db);
-            CloseStore(store);
+                     sqlite3_errmsg(engine.db);
+            SqliteCloseStore(store);
             return false;
         }
     }
     return true;
 }
 
-void CloseStore(Store& store) {
-    sqlite3_close(store.db);
-    store.db = nullptr;
-}
-
-bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
-               int64_t expiresMs) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    return Statement(store.db,
+bool SqliteAddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
+                     int64_t expiresMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    return Statement(engine.db,
                      "INSERT INTO tickets (id, seed, issued_ms, expires_ms) VALUES (?, ?, ?, ?)")
         .Bind(1, id)
         .Bind(2, seed)
@@ -117,8 +133,6 @@ bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issue
         .Bind(4, expiresMs)
         .Done();
 }
-
-namespace {
 
 TicketState TicketIn(sqlite3* db, const std::string& id, int64_t nowMs, uint32_t& seed,
                      int64_t& issuedMs) {
@@ -135,24 +149,24 @@ TicketState TicketIn(sqlite3* db, const std::string& id, int64_t nowMs, uint32_t
     return TicketState::Usable;
 }
 
-}  // namespace
-
-TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                       int64_t& issuedMs) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    return TicketIn(store.db, id, nowMs, seed, issuedMs);
+TicketState SqliteFindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
+                             int64_t& issuedMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    return TicketIn(engine.db, id, nowMs, seed, issuedMs);
 }
 
-Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
-                    const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, int64_t& runId) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    Transaction transaction(store.db);
+Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::string& name,
+                          const std::string& keyHash, const std::vector<unsigned char>& replay,
+                          int64_t nowMs, int64_t& runId) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
     if (!transaction.open)
         return Submission::Failed;
     uint32_t seed = 0;
     int64_t issued = 0;
-    switch (TicketIn(store.db, ticket, nowMs, seed, issued)) {
+    switch (TicketIn(engine.db, ticket, nowMs, seed, issued)) {
         case TicketState::Unknown:
             return Submission::TicketUnknown;
         case TicketState::Used:
@@ -164,7 +178,7 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
     }
     int64_t player = 0;
     {
-        Statement owner(store.db, "SELECT id, key_hash FROM players WHERE name = ?");
+        Statement owner(engine.db, "SELECT id, key_hash FROM players WHERE name = ?");
         owner.Bind(1, name);
         if (owner.Row()) {
             if (owner.Text(1) != keyHash)
@@ -173,16 +187,16 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
         }
     }
     if (player == 0) {
-        if (!Statement(store.db, "INSERT INTO players (name, key_hash) VALUES (?, ?)")
+        if (!Statement(engine.db, "INSERT INTO players (name, key_hash) VALUES (?, ?)")
                  .Bind(1, name)
                  .Bind(2, keyHash)
                  .Done())
             return Submission::Failed;
-        player = sqlite3_last_insert_rowid(store.db);
+        player = sqlite3_last_insert_rowid(engine.db);
     }
-    if (!Statement(store.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
+    if (!Statement(engine.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
         return Submission::Failed;
-    if (!Statement(store.db,
+    if (!Statement(engine.db,
                    "INSERT INTO runs (ticket, player, replay, submitted_ms, status) "
                    "VALUES (?, ?, ?, ?, 'queued')")
              .Bind(1, ticket)
@@ -191,14 +205,15 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
              .Bind(4, nowMs)
              .Done())
         return Submission::Failed;
-    runId = sqlite3_last_insert_rowid(store.db);
+    runId = sqlite3_last_insert_rowid(engine.db);
     return transaction.Commit() ? Submission::Queued : Submission::Failed;
 }
 
-bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    Transaction transaction(store.db);
-    Statement next(store.db,
+bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
+    Statement next(engine.db,
                    "SELECT runs.id, tickets.seed, runs.replay, runs.submitted_ms FROM runs "
                    "JOIN tickets ON tickets.id = runs.ticket "
                    "WHERE runs.status = 'queued' AND runs.lease_until_ms <= ? "
@@ -210,27 +225,29 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
     run.seed = static_cast<uint32_t>(next.Int(1));
     run.replay = next.Blob(2);
     run.submittedMs = next.Int(3);
-    return Statement(store.db, "UPDATE runs SET lease_until_ms = ? WHERE id = ?")
+    return Statement(engine.db, "UPDATE runs SET lease_until_ms = ? WHERE id = ?")
                .Bind(1, nowMs + leaseMs)
                .Bind(2, run.id)
                .Done() &&
            transaction.Commit();
 }
 
-bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
-               const std::string& mode, int score, int64_t playedMs) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    Transaction transaction(store.db);
+bool SqliteFinishRun(Store& store, int64_t runId, const std::string& status,
+                     const std::string& reason, const std::string& mode, int score,
+                     int64_t playedMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
     // Only a run still queued: one verified twice is counted once.
-    Statement update(store.db,
+    Statement update(engine.db,
                      "UPDATE runs SET status = ?, reason = ? WHERE id = ? AND status = 'queued'");
     update.Bind(1, status).Bind(2, reason).Bind(3, runId);
     if (!update.Done())
         return false;
-    if (sqlite3_changes(store.db) == 0)
+    if (sqlite3_changes(engine.db) == 0)
         return true;
     if (status != "refused" &&
-        !Statement(store.db,
+        !Statement(engine.db,
                    "INSERT INTO games (run, mode, score, played_ms, ranked) VALUES (?, ?, ?, ?, ?)")
              .Bind(1, runId)
              .Bind(2, mode)
@@ -242,9 +259,11 @@ bool FinishRun(Store& store, int64_t runId, const std::string& status, const std
     return transaction.Commit();
 }
 
-RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    Statement run(store.db,
+RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHash,
+                          RunState& state) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement run(engine.db,
                   "SELECT runs.status, runs.reason, players.key_hash FROM runs "
                   "JOIN players ON players.id = runs.player WHERE runs.id = ?");
     run.Bind(1, runId);
@@ -254,7 +273,7 @@ RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, Run
         return RunLookup::WrongKey;
     state.status = run.Text(0);
     state.reason = run.Text(1);
-    Statement game(store.db,
+    Statement game(engine.db,
                    "SELECT g.mode, g.score, g.ranked, "
                    "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
                    " AND o.score > g.score), "
@@ -278,11 +297,12 @@ RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, Run
     return RunLookup::Found;
 }
 
-std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_t sinceMs,
-                                   int count) {
-    std::lock_guard<std::mutex> hold(store.lock);
+std::vector<RankingEntry> SqliteTopGames(Store& store, const std::string& mode, int64_t sinceMs,
+                                         int count) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
     // Ranks count the better scores of the period: equal scores share a rank.
-    Statement top(store.db,
+    Statement top(engine.db,
                   "SELECT (SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
                   "        AND o.played_ms >= ? AND o.score > g.score) + 1, "
                   "       players.name, g.score, g.played_ms, g.run "
@@ -304,9 +324,10 @@ std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_
     return entries;
 }
 
-bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    Statement run(store.db,
+bool SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement run(engine.db,
                   "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
                   "WHERE runs.id = ? AND games.ranked = 1");
     run.Bind(1, runId);
@@ -316,8 +337,17 @@ bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& repla
     return true;
 }
 
-int64_t QueuedRunCount(Store& store) {
-    std::lock_guard<std::mutex> hold(store.lock);
-    Statement queued(store.db, "SELECT count(*) FROM runs WHERE status = 'queued'");
+int64_t SqliteQueuedRunCount(Store& store) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement queued(engine.db, "SELECT count(*) FROM runs WHERE status = 'queued'");
     return queued.Row() ? queued.Int(0) : -1;
 }
+
+}  // namespace
+
+const StoreBackend kSqliteStore = {
+    "sqlite:",        SqliteOpenStore, SqliteCloseStore,    SqliteAddTicket,
+    SqliteFindTicket, SqliteQueueRun,  SqliteTakeQueuedRun, SqliteFinishRun,
+    SqliteLookUpRun,  SqliteTopGames,  SqliteRankedReplay,  SqliteQueuedRunCount,
+};

@@ -14,7 +14,9 @@ test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data 
                openbox x11-utils x11-xserver-utils strace valgrind)
 # The ranking server: HTTP, JSON, SQLite, OpenSSL (keys' hashes, random
 # tickets), ICU (players' names); PostgreSQL's client and server for its tests.
-server_packages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libicu-dev)
+server_packages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
+# The server's tests start a PostgreSQL 15 of their own (initdb, pg_ctl).
+server_test_packages=(postgresql-15)
 bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
                 valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
@@ -38,11 +40,12 @@ assets_packages=(imagemagick sox libsox-fmt-base bc fonts-ipafont-gothic fonts-d
 packages=("${game_packages[@]}")
 case "${1:-game}" in
     game) ;;
-    test) packages+=("${test_packages[@]}" "${server_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}" "${server_packages[@]}" "${server_test_packages[@]}") ;;
     server) packages+=("${server_packages[@]}") ;;
     bench) packages+=("${bench_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
-    package) packages+=("${test_packages[@]}" "${server_packages[@]}" "${package_packages[@]}") ;;
+    package) packages+=("${test_packages[@]}" "${server_packages[@]}" "${server_test_packages[@]}"
+                        "${package_packages[@]}") ;;
     assets) packages+=("${assets_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
     web)

@@ -1,7 +1,8 @@
-// A real mirutafu-server on 127.0.0.1 (any free port) with its database in a
-// fresh folder, real HTTP to it, and real replays: the game's own code on
-// the scripted platform, seeded from a ticket, keeps them as players' games
-// keep theirs.
+// A real mirutafu-server on 127.0.0.1 (any free port) with its database (a
+// SQLite file in a fresh folder, or a real PostgreSQL of the test's own, by
+// the test's parameter), real HTTP to it, and real replays: the game's own
+// code on the scripted platform, seeded from a ticket, keeps them as
+// players' games keep theirs.
 #pragma once
 
 #include <dirent.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/server/postgres_cluster.h"
 
 using nlohmann::json;
 
@@ -52,14 +55,42 @@ struct Reply {
     std::string text;
 };
 
-class ServerTest : public ::testing::Test {
+// The database of a test: "sqlite" or "postgresql".
+class DatabaseTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/mirutafu-server-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
+        if (GetParam() == "postgresql") {
+            ASSERT_TRUE(StartPostgres(cluster_))
+                << "PostgreSQL 15 did not start: " << Slurp(cluster_.dir + "/initdb.log")
+                << Slurp(cluster_.dir + "/server.log");
+            database_ = NewDatabase(cluster_, "rankings");
+            ASSERT_FALSE(database_.empty());
+        } else {
+            database_ = "sqlite:" + root_ + "/rankings.db";
+        }
     }
+    void TearDown() override {
+        StopPostgres(cluster_);
+        EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    std::string root_;
+    std::string database_;
+    PostgresCluster cluster_;
+};
 
+inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+class ServerTest : public DatabaseTest {
+protected:
     void TearDown() override {
         if (server_ > 0) {
             kill(server_, SIGTERM);
@@ -70,7 +101,7 @@ protected:
         }
         if (HasFailure())
             std::fprintf(stderr, "%s", Slurp(root_ + "/server.err").c_str());
-        EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+        DatabaseTest::TearDown();
     }
 
     // Starts the server with `arguments` added; false if it printed no address.
@@ -79,7 +110,7 @@ protected:
         if (pipe(out) != 0)
             return false;
         std::vector<std::string> words = {MIRUTAFU_SERVER, "--listen", "127.0.0.1:0", "--database",
-                                          "sqlite:" + root_ + "/rankings.db"};
+                                          database_};
         words.insert(words.end(), arguments.begin(), arguments.end());
         server_ = fork();
         if (server_ == 0) {
@@ -189,12 +220,6 @@ protected:
         return bytes;
     }
 
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-
-    std::string root_;
     pid_t server_ = -1;
     int port_ = 0;
     int games_ = 0;

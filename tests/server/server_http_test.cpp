@@ -21,14 +21,14 @@ Replay Decoded(const std::vector<unsigned char>& bytes) {
     return replay;
 }
 
-// The same replay with one click in the middle of play taken away: its
-// record still claims the score the click made.
-std::vector<unsigned char> WithoutAClick(const std::vector<unsigned char>& bytes) {
+// The same replay with the clicks of its second half moved off the field:
+// its record still claims the score they made.
+std::vector<unsigned char> WithClicksMoved(const std::vector<unsigned char>& bytes) {
     Replay replay = Decoded(bytes);
     for (size_t i = replay.input.runs.size() / 2; i < replay.input.runs.size(); ++i) {
         if (replay.input.runs[i].input.buttons != 0) {
-            replay.input.runs[i].input.buttons = 0;
-            break;
+            replay.input.runs[i].input.x = -50;
+            replay.input.runs[i].input.y = -50;
         }
     }
     return EncodeReplay(replay);
@@ -52,12 +52,12 @@ void WaitUntilPlayable(const Ticket& ticket, const std::vector<unsigned char>& r
     std::this_thread::sleep_until(ticket.issued + played);
 }
 
-TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesAreNot) {
+TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesAreNot) {
     ASSERT_TRUE(StartServer());
     Ticket a = TakeTicket(), b = TakeTicket(), moved = TakeTicket(), taken = TakeTicket(),
            bot = TakeTicket();
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);
-    std::vector<unsigned char> forged = WithoutAClick(PlayGame(moved.seed));
+    std::vector<unsigned char> forged = WithClicksMoved(PlayGame(moved.seed));
     std::vector<unsigned char> gameTaken = PlayGame(taken.seed);
     std::vector<unsigned char> gameOfBot = PlayGame(bot.seed, false);
 
@@ -160,7 +160,7 @@ TEST_F(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
 }
 
 // Refused at the door, each with its reason, and nothing stored.
-TEST_F(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
+TEST_P(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
     ASSERT_TRUE(StartServer({"--late-slack", "1", "--ticket-lifetime", "3"}));
     Ticket late = TakeTicket(), expired = TakeTicket();
 
@@ -240,7 +240,7 @@ TEST_F(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
     EXPECT_EQ(Get("/api/v1/runs/1", {{"X-Player-Key", kKeyA}}).status, 404);
 }
 
-TEST_F(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
+TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
     ASSERT_TRUE(StartServer());
     EXPECT_EQ(Get("/api/v1/health").body["status"], "ok");
     EXPECT_EQ(Get("/api/v1/rankings/easy").status, 404);
@@ -256,7 +256,7 @@ TEST_F(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
 
 // Too many requests from one address, too many runs waiting, and clients
 // that never finish their requests.
-TEST_F(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
+TEST_P(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
     ASSERT_TRUE(StartServer({"--rate-limit", "60", "--queue-limit", "1", "--no-verification"}));
     // A burst of 20 tickets, then one a second.
     std::vector<Ticket> tickets;
@@ -318,5 +318,8 @@ TEST_F(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
     // 2 s for the next, and a margin for a busy machine.
     EXPECT_LT(seconds, 20.0) << "every slow client was cut off after its time-outs";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values("sqlite", "postgresql"),
+                         EngineName);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The server's rules on their own: the real time a run's frames take, the
 // players' names, simple bots' clicking, and the store's ranks, periods and
-// percentiles over a real SQLite file.
+// percentiles over a real SQLite file and a real PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 
 #include "server/run_rules.h"
 #include "server/store.h"
+#include "tests/server/server_fixture.h"
 
 namespace {
 
@@ -82,18 +83,16 @@ TEST(HumanInputTest, MoreClicksInASecondThanAHandMakesIsNotRanked) {
 }
 
 // Runs through the store as the server makes them: ticket, queue, verdict.
-class StoreTest : public ::testing::Test {
+class StoreTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/mirutafu-store-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        DatabaseTest::SetUp();
         std::string reason;
-        ASSERT_TRUE(OpenStore(store_, root_ + "/rankings.db", reason)) << reason;
+        ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
     }
     void TearDown() override {
         CloseStore(store_);
-        EXPECT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+        DatabaseTest::TearDown();
     }
     int64_t Ranked(const std::string& name, const std::string& mode, int score, int64_t playedMs,
                    const char* status = "ranked") {
@@ -108,12 +107,11 @@ protected:
         EXPECT_TRUE(FinishRun(store_, run, status, "", mode, score, playedMs));
         return run;
     }
-    std::string root_;
     Store store_;
     int tickets_ = 0;
 };
 
-TEST_F(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScores) {
+TEST_P(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScores) {
     const int64_t day = 86400000;
     Ranked("a", "normal", 40, 10 * day);
     int64_t b = Ranked("b", "normal", 55, 10 * day + 5);
@@ -145,7 +143,7 @@ TEST_F(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScor
     EXPECT_EQ(LookUpRun(store_, 999, "hash-b", state), RunLookup::Unknown);
 }
 
-TEST_F(StoreTest, ATicketServesOneRunAndANameOneKey) {
+TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     ASSERT_TRUE(AddTicket(store_, "one", 7, 0, 100));
     ASSERT_TRUE(AddTicket(store_, "two", 8, 0, 100));
     int64_t run = 0;
@@ -165,8 +163,10 @@ TEST_F(StoreTest, ATicketServesOneRunAndANameOneKey) {
     // Reopened: the migrations are not applied again.
     CloseStore(store_);
     std::string reason;
-    ASSERT_TRUE(OpenStore(store_, root_ + "/rankings.db", reason)) << reason;
+    ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
     EXPECT_EQ(TopGames(store_, "normal", 0, 100).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"), EngineName);
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The store's calls, handed to the engine the database's name chose.
+#include "server/store.h"
+
+#include "server/store_backend.h"
+
+bool OpenStore(Store& store, const std::string& database, std::string& reason) {
+    for (const StoreBackend* backend : {&kSqliteStore, &kPostgresStore}) {
+        if (database.rfind(backend->prefix, 0) == 0) {
+            store.backend = backend;
+            return backend->open(store, database, reason);
+        }
+    }
+    reason = database + ": not sqlite:PATH or postgresql://...";
+    return false;
+}
+
+void CloseStore(Store& store) {
+    if (store.backend != nullptr)
+        store.backend->close(store);
+}
+
+bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
+               int64_t expiresMs) {
+    return store.backend->addTicket(store, id, seed, issuedMs, expiresMs);
+}
+
+TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
+                       int64_t& issuedMs) {
+    return store.backend->findTicket(store, id, nowMs, seed, issuedMs);
+}
+
+Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
+                    const std::string& keyHash, const std::vector<unsigned char>& replay,
+                    int64_t nowMs, int64_t& runId) {
+    return store.backend->queueRun(store, ticket, name, keyHash, replay, nowMs, runId);
+}
+
+bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
+    return store.backend->takeQueuedRun(store, nowMs, leaseMs, run);
+}
+
+bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
+               const std::string& mode, int score, int64_t playedMs) {
+    return store.backend->finishRun(store, runId, status, reason, mode, score, playedMs);
+}
+
+RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state) {
+    return store.backend->lookUpRun(store, runId, keyHash, state);
+}
+
+std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_t sinceMs,
+                                   int count) {
+    return store.backend->topGames(store, mode, sinceMs, count);
+}
+
+bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+    return store.backend->rankedReplay(store, runId, replay);
+}
+
+int64_t QueuedRunCount(Store& store) {
+    return store.backend->queuedRunCount(store);
+}

@@ -1,0 +1,31 @@
+// What each database engine provides behind store.h: one table of its
+// operations, as the platform's implementations fill theirs.
+#pragma once
+
+#include "server/store.h"
+
+struct StoreBackend {
+    const char* prefix;  // of the database's name: "sqlite:", "postgresql://"
+    bool (*open)(Store& store, const std::string& database, std::string& reason);
+    void (*close)(Store& store);
+    bool (*addTicket)(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
+                      int64_t expiresMs);
+    TicketState (*findTicket)(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
+                              int64_t& issuedMs);
+    Submission (*queueRun)(Store& store, const std::string& ticket, const std::string& name,
+                           const std::string& keyHash, const std::vector<unsigned char>& replay,
+                           int64_t nowMs, int64_t& runId);
+    bool (*takeQueuedRun)(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
+    bool (*finishRun)(Store& store, int64_t runId, const std::string& status,
+                      const std::string& reason, const std::string& mode, int score,
+                      int64_t playedMs);
+    RunLookup (*lookUpRun)(Store& store, int64_t runId, const std::string& keyHash,
+                           RunState& state);
+    std::vector<RankingEntry> (*topGames)(Store& store, const std::string& mode, int64_t sinceMs,
+                                          int count);
+    bool (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+    int64_t (*queuedRunCount)(Store& store);
+};
+
+extern const StoreBackend kSqliteStore;    // store_sqlite.cpp
+extern const StoreBackend kPostgresStore;  // store_postgres.cpp

@@ -1,0 +1,452 @@
+// The store in PostgreSQL, shared by any number of server processes: the
+// runs table is also the verification queue, each run leased by the process
+// that takes it (FOR UPDATE SKIP LOCKED), so a process killed in the middle
+// loses nothing: its lease runs out and another takes the run.
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "server/migrations.h"
+#include "server/store_backend.h"
+
+namespace {
+
+constexpr int kConnectionsMax = 12;          // the HTTP workers and the verifier
+constexpr long kMigrationLock = 0x6d697275;  // one process migrates at a time
+
+struct PostgresEngine {
+    std::string url;
+    std::mutex lock;
+    std::condition_variable freed;
+    std::vector<PGconn*> idle;
+    int connections = 0;
+};
+
+PostgresEngine& EngineOf(Store& store) {
+    return *static_cast<PostgresEngine*>(store.engine);
+}
+
+// A query's result, cleared when it goes.
+struct Result {
+    PGresult* r;
+    explicit Result(PGresult* result) : r(result) {}
+    ~Result() { PQclear(r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    bool Ok() const {
+        ExecStatusType status = PQresultStatus(r);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+    int Rows() const { return Ok() ? PQntuples(r) : 0; }
+    std::string Text(int row, int column) const { return PQgetvalue(r, row, column); }
+    int64_t Int(int row, int column) const { return std::stoll(PQgetvalue(r, row, column)); }
+    bool Bool(int row, int column) const { return PQgetvalue(r, row, column)[0] == 't'; }
+    std::vector<unsigned char> Bytes(int row, int column) const {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(
+            reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, column)), &length);
+        std::vector<unsigned char> copy(bytes, bytes + length);
+        PQfreemem(bytes);
+        return copy;
+    }
+    bool Changed() const { return Ok() && std::string(PQcmdTuples(r)) != "0"; }
+};
+
+// The parameters of one statement: text, or bytes sent as they are.
+struct Params {
+    std::vector<std::string> values;
+    std::vector<int> formats;
+    Params& Add(const std::string& text) {
+        values.push_back(text);
+        formats.push_back(0);
+        return *this;
+    }
+    Params& Add(int64_t number) { return Add(std::to_string(number)); }
+    Params& Add(const std::vector<unsigned char>& bytes) {
+        values.emplace_back(bytes.begin(), bytes.end());
+        formats.push_back(1);
+        return *this;
+    }
+};
+
+PGresult* Run(PGconn* db, const char* sql, const Params& params = {}) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const std::string& value : params.values) {
+        values.push_back(value.data());
+        lengths.push_back(static_cast<int>(value.size()));
+    }
+    return PQexecParams(db, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                        lengths.data(), params.formats.data(), 0);
+}
+
+PGconn* Connect(const std::string& url, std::string& reason) {
+    PGconn* db = PQconnectdb(url.c_str());
+    if (PQstatus(db) != CONNECTION_OK) {
+        reason = PQerrorMessage(db);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+            reason.pop_back();
+        for (char& c : reason) {
+            if (c == '\n')
+                c = ' ';
+        }
+        PQfinish(db);
+        return nullptr;
+    }
+    return db;
+}
+
+PGconn* Borrow(PostgresEngine& engine) {
+    std::unique_lock<std::mutex> hold(engine.lock);
+    engine.freed.wait(hold,
+                      [&] { return !engine.idle.empty() || engine.connections < kConnectionsMax; });
+    if (!engine.idle.empty()) {
+        PGconn* db = engine.idle.back();
+        engine.idle.pop_back();
+        return db;
+    }
+    engine.connections += 1;
+    hold.unlock();
+    std::string reason;
+    PGconn* db = Connect(engine.url, reason);
+    if (db == nullptr) {
+        std::lock_guard<std::mutex> again(engine.lock);
+        engine.connections -= 1;
+        engine.freed.notify_one();
+    }
+    return db;
+}
+
+// Back to the pool; a connection the server has lost is dropped.
+void GiveBack(PostgresEngine& engine, PGconn* db) {
+    std::lock_guard<std::mutex> hold(engine.lock);
+    if (PQstatus(db) == CONNECTION_OK && PQtransactionStatus(db) == PQTRANS_IDLE) {
+        engine.idle.push_back(db);
+    } else {
+        PQfinish(db);
+        engine.connections -= 1;
+    }
+    engine.freed.notify_one();
+}
+
+// Runs `work` on a pooled connection; once more on a fresh one when the
+// connection turns out to be lost (the database restarted, say).
+template <typename Work, typename Answer>
+Answer WithConnection(Store& store, Answer failed, Work work) {
+    PostgresEngine& engine = EngineOf(store);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PGconn* db = Borrow(engine);
+        if (db == nullptr)
+            return failed;
+        bool lost = false;
+        Answer answer = work(db, lost);
+        if (PQstatus(db) != CONNECTION_OK)
+            lost = true;
+        if (PQtransactionStatus(db) != PQTRANS_IDLE)
+            Result(PQexec(db, "ROLLBACK"));
+        GiveBack(engine, db);
+        if (!lost)
+            return answer;
+    }
+    return failed;
+}
+
+bool Begin(PGconn* db) {
+    return Result(PQexec(db, "BEGIN")).Ok();
+}
+
+bool Commit(PGconn* db) {
+    return Result(PQexec(db, "COMMIT")).Ok();
+}
+
+bool Migrate(PGconn* db, std::string& reason) {
+    if (!Begin(db))
+        return false;
+    Result locked(Run(db, "SELECT pg_advisory_xact_lock($1)",
+                      Params().Add(static_cast<int64_t>(kMigrationLock))));
+    Result made(PQexec(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
+    Result version(PQexec(db, "SELECT coalesce(max(version), 0) FROM schema_version"));
+    if (!locked.Ok() || !made.Ok() || version.Rows() != 1) {
+        reason = PQerrorMessage(db);
+        return false;
+    }
+    int64_t current = version.Int(0, 0);
+    for (int i = 0; i < kPostgresMigrationCount; ++i) {
+        const Migration& migration = kPostgresMigrations[i];
+        if (migration.version <= current)
+            continue;
+        Result applied(PQexec(db, migration.sql));
+        Result noted(Run(db, "INSERT INTO schema_version VALUES ($1)",
+                         Params().Add(static_cast<int64_t>(migration.version))));
+        if (!applied.Ok() || !noted.Ok()) {
+            reason = "migration " + std::to_string(migration.version) + ": " + PQerrorMessage(db);
+            return false;
+        }
+    }
+    if (!Commit(db)) {
+        reason = PQerrorMessage(db);
+        return false;
+    }
+    return true;
+}
+
+void PostgresCloseStore(Store& store) {
+    if (store.engine == nullptr)
+        return;
+    PostgresEngine& engine = EngineOf(store);
+    for (PGconn* db : engine.idle)
+        PQfinish(db);
+    delete &engine;
+    store.engine = nullptr;
+}
+
+bool PostgresOpenStore(Store& store, const std::string& database, std::string& reason) {
+    store.engine = new PostgresEngine;
+    PostgresEngine& engine = EngineOf(store);
+    engine.url = database;
+    PGconn* db = Connect(database, reason);
+    if (db == nullptr) {
+        PostgresCloseStore(store);
+        return false;
+    }
+    engine.connections = 1;
+    bool migrated = Migrate(db, reason);
+    if (!migrated) {
+        while (!reason.empty() && reason.back() == '\n')
+            reason.pop_back();
+        PQfinish(db);
+        PostgresCloseStore(store);
+        return false;
+    }
+    engine.idle.push_back(db);
+    return true;
+}
+
+bool PostgresAddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
+                       int64_t expiresMs) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        return Result(Run(db,
+                          "INSERT INTO tickets (id, seed, issued_ms, expires_ms) "
+                          "VALUES ($1, $2, $3, $4)",
+                          Params()
+                              .Add(id)
+                              .Add(static_cast<int64_t>(seed))
+                              .Add(issuedMs)
+                              .Add(expiresMs)))
+            .Ok();
+    });
+}
+
+TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t& seed,
+                     int64_t& issuedMs, bool forUpdate) {
+    Result ticket(Run(db,
+                      forUpdate ? "SELECT seed, issued_ms, expires_ms, used FROM tickets "
+                                  "WHERE id = $1 FOR UPDATE"
+                                : "SELECT seed, issued_ms, expires_ms, used FROM tickets "
+                                  "WHERE id = $1",
+                      Params().Add(id)));
+    if (ticket.Rows() != 1)
+        return TicketState::Unknown;
+    seed = static_cast<uint32_t>(ticket.Int(0, 0));
+    issuedMs = ticket.Int(0, 1);
+    if (ticket.Bool(0, 3))
+        return TicketState::Used;
+    if (nowMs >= ticket.Int(0, 2))
+        return TicketState::Expired;
+    return TicketState::Usable;
+}
+
+TicketState PostgresFindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
+                               int64_t& issuedMs) {
+    return WithConnection(store, TicketState::Unknown, [&](PGconn* db, bool&) {
+        return TicketIn(db, id, nowMs, seed, issuedMs, false);
+    });
+}
+
+Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::string& name,
+                            const std::string& keyHash, const std::vector<unsigned char>& replay,
+                            int64_t nowMs, int64_t& runId) {
+    return WithConnection(store, Submission::Failed, [&](PGconn* db, bool&) {
+        if (!Begin(db))
+            return Submission::Failed;
+        uint32_t seed = 0;
+        int64_t issued = 0;
+        switch (TicketIn(db, ticket, nowMs, seed, issued, true)) {
+            case TicketState::Unknown:
+                return PQstatus(db) == CONNECTION_OK ? Submission::TicketUnknown
+                                                     : Submission::Failed;
+            case TicketState::Used:
+                return Submission::TicketUsed;
+            case TicketState::Expired:
+                return Submission::TicketExpired;
+            case TicketState::Usable:
+                break;
+        }
+        Result claimed(Run(db,
+                           "INSERT INTO players (name, key_hash) VALUES ($1, $2) "
+                           "ON CONFLICT (name) DO NOTHING",
+                           Params().Add(name).Add(keyHash)));
+        Result owner(
+            Run(db, "SELECT id, key_hash FROM players WHERE name = $1", Params().Add(name)));
+        if (!claimed.Ok() || owner.Rows() != 1)
+            return Submission::Failed;
+        if (owner.Text(0, 1) != keyHash)
+            return Submission::NameTaken;
+        Result used(Run(db, "UPDATE tickets SET used = TRUE WHERE id = $1", Params().Add(ticket)));
+        Result queued(Run(db,
+                          "INSERT INTO runs (ticket, player, replay, submitted_ms, status) "
+                          "VALUES ($1, $2, $3, $4, 'queued') RETURNING id",
+                          Params().Add(ticket).Add(owner.Int(0, 0)).Add(replay).Add(nowMs)));
+        if (!used.Ok() || queued.Rows() != 1)
+            return Submission::Failed;
+        runId = queued.Int(0, 0);
+        return Commit(db) ? Submission::Queued : Submission::Failed;
+    });
+}
+
+bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        Result taken(Run(db,
+                         "UPDATE runs SET lease_until_ms = $1 + $2 WHERE id = ("
+                         "  SELECT id FROM runs WHERE status = 'queued' AND lease_until_ms <= $1"
+                         "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
+                         "RETURNING id, (SELECT seed FROM tickets WHERE tickets.id = runs.ticket),"
+                         " replay, submitted_ms",
+                         Params().Add(nowMs).Add(leaseMs)));
+        if (taken.Rows() != 1)
+            return false;
+        run.id = taken.Int(0, 0);
+        run.seed = static_cast<uint32_t>(taken.Int(0, 1));
+        run.replay = taken.Bytes(0, 2);
+        run.submittedMs = taken.Int(0, 3);
+        return true;
+    });
+}
+
+bool PostgresFinishRun(Store& store, int64_t runId, const std::string& status,
+                       const std::string& reason, const std::string& mode, int score,
+                       int64_t playedMs) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        if (!Begin(db))
+            return false;
+        // Only a run still queued: one verified twice is counted once.
+        Result finished(Run(db,
+                            "UPDATE runs SET status = $1, reason = $2 "
+                            "WHERE id = $3 AND status = 'queued'",
+                            Params().Add(status).Add(reason).Add(runId)));
+        if (!finished.Ok())
+            return false;
+        if (finished.Changed() && status != "refused") {
+            Result game(Run(db,
+                            "INSERT INTO games (run, mode, score, played_ms, ranked) "
+                            "VALUES ($1, $2, $3, $4, $5)",
+                            Params()
+                                .Add(runId)
+                                .Add(mode)
+                                .Add(static_cast<int64_t>(score))
+                                .Add(playedMs)
+                                .Add(std::string(status == "ranked" ? "true" : "false"))));
+            if (!game.Ok())
+                return false;
+        }
+        return Commit(db);
+    });
+}
+
+RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyHash,
+                            RunState& state) {
+    return WithConnection(store, RunLookup::Unknown, [&](PGconn* db, bool& lost) {
+        Result run(Run(db,
+                       "SELECT runs.status, runs.reason, players.key_hash FROM runs "
+                       "JOIN players ON players.id = runs.player WHERE runs.id = $1",
+                       Params().Add(runId)));
+        lost = !run.Ok();
+        if (run.Rows() != 1)
+            return RunLookup::Unknown;
+        if (run.Text(0, 2) != keyHash)
+            return RunLookup::WrongKey;
+        state.status = run.Text(0, 0);
+        state.reason = run.Text(0, 1);
+        Result games(Run(db,
+                         "SELECT g.mode, g.score, g.ranked, "
+                         "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
+                         " AND o.score > g.score), "
+                         "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
+                         " AND o.score < g.score), "
+                         "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked) "
+                         "FROM games g WHERE g.run = $1",
+                         Params().Add(runId)));
+        state.games.clear();
+        for (int i = 0; i < games.Rows(); ++i) {
+            GameStanding standing;
+            standing.mode = games.Text(i, 0);
+            standing.score = static_cast<int>(games.Int(i, 1));
+            if (games.Bool(i, 2)) {
+                standing.rank = static_cast<int>(games.Int(i, 3)) + 1;
+                int64_t all = games.Int(i, 5);
+                standing.percentile = all > 0 ? 100.0 * static_cast<double>(games.Int(i, 4)) /
+                                                    static_cast<double>(all)
+                                              : 0.0;
+            }
+            state.games.push_back(standing);
+        }
+        return RunLookup::Found;
+    });
+}
+
+std::vector<RankingEntry> PostgresTopGames(Store& store, const std::string& mode, int64_t sinceMs,
+                                           int count) {
+    return WithConnection(store, std::vector<RankingEntry>{}, [&](PGconn* db, bool& lost) {
+        Result top(Run(db,
+                       "SELECT (SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
+                       "        AND o.played_ms >= $1 AND o.score > g.score) + 1, "
+                       "       players.name, g.score, g.played_ms, g.run "
+                       "FROM games g JOIN runs ON runs.id = g.run "
+                       "JOIN players ON players.id = runs.player "
+                       "WHERE g.mode = $2 AND g.ranked AND g.played_ms >= $1 "
+                       "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $3",
+                       Params().Add(sinceMs).Add(mode).Add(static_cast<int64_t>(count))));
+        lost = !top.Ok();
+        std::vector<RankingEntry> entries;
+        for (int i = 0; i < top.Rows(); ++i) {
+            RankingEntry entry;
+            entry.rank = static_cast<int>(top.Int(i, 0));
+            entry.name = top.Text(i, 1);
+            entry.score = static_cast<int>(top.Int(i, 2));
+            entry.playedMs = top.Int(i, 3);
+            entry.run = top.Int(i, 4);
+            entries.push_back(entry);
+        }
+        return entries;
+    });
+}
+
+bool PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        Result run(Run(db,
+                       "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
+                       "WHERE runs.id = $1 AND games.ranked",
+                       Params().Add(runId)));
+        if (run.Rows() != 1)
+            return false;
+        replay = run.Bytes(0, 0);
+        return true;
+    });
+}
+
+int64_t PostgresQueuedRunCount(Store& store) {
+    return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool&) {
+        Result queued(PQexec(db, "SELECT count(*) FROM runs WHERE status = 'queued'"));
+        return queued.Rows() == 1 ? queued.Int(0, 0) : static_cast<int64_t>(-1);
+    });
+}
+
+}  // namespace
+
+const StoreBackend kPostgresStore = {
+    "postgresql://",    PostgresOpenStore, PostgresCloseStore,    PostgresAddTicket,
+    PostgresFindTicket, PostgresQueueRun,  PostgresTakeQueuedRun, PostgresFinishRun,
+    PostgresLookUpRun,  PostgresTopGames,  PostgresRankedReplay,  PostgresQueuedRunCount,
+};
