@@ -16,7 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int64_t kLeaseMs = 60 * 1000;  // a verification takes milliseconds
 constexpr int kRankingSize = 100;
 
 void Answer(httplib::Response& response, int status, const json& body) {
@@ -26,6 +25,12 @@ void Answer(httplib::Response& response, int status, const json& body) {
 
 void Refuse(httplib::Response& response, int status, const std::string& reason) {
     Answer(response, status, json{{"error", reason}});
+}
+
+// The database did not answer: the same request may be sent again.
+void Unavailable(httplib::Response& response) {
+    response.set_header("Retry-After", "5");
+    Refuse(response, 503, "the database is not available; try again shortly");
 }
 
 bool DecodeBase64(const std::string& text, std::vector<unsigned char>& bytes) {
@@ -90,7 +95,7 @@ void IssueTicket(ServerState& state, httplib::Response& response) {
     int64_t now = NowMs();
     int64_t expires = now + state.limits.ticketLifetimeMs;
     if (!AddTicket(state.store, id, seed, now, expires))
-        return Refuse(response, 503, "the ticket could not be stored");
+        return Unavailable(response);
     Answer(response, 201, json{{"ticket", id}, {"seed", seed}, {"expires", IsoTime(expires)}});
 }
 
@@ -115,7 +120,10 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     std::vector<unsigned char> replay;
     if (!DecodeBase64(encoded, replay))
         return Refuse(response, 400, "the replay is not base64");
-    if (QueuedRunCount(state.store) >= state.limits.queuedRunsMax) {
+    int64_t queued = QueuedRunCount(state.store);
+    if (queued < 0)
+        return Unavailable(response);
+    if (queued >= state.limits.queuedRunsMax) {
         response.set_header("Retry-After", "30");
         return Refuse(response, 503, "too many runs wait for their verification; try again later");
     }
@@ -129,6 +137,8 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
             return Refuse(response, 409, "the ticket was used before");
         case TicketState::Expired:
             return Refuse(response, 410, "the ticket has expired");
+        case TicketState::Unavailable:
+            return Unavailable(response);
         case TicketState::Usable:
             break;
     }
@@ -152,7 +162,7 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
         case Submission::Failed:
             break;
     }
-    Refuse(response, 503, "the run could not be stored");
+    Unavailable(response);
 }
 
 bool ParseRunId(const std::string& text, int64_t& id) {
@@ -180,6 +190,8 @@ void ShowRun(ServerState& state, const httplib::Request& request, httplib::Respo
             return Refuse(response, 404, "no such run");
         case RunLookup::WrongKey:
             return Refuse(response, 403, "the run is another player's");
+        case RunLookup::Unavailable:
+            return Unavailable(response);
         case RunLookup::Found:
             break;
     }
@@ -201,8 +213,11 @@ void ShowRanking(ServerState& state, const httplib::Request& request, httplib::R
     int64_t since = PeriodStartMs(period, NowMs());
     if (since < 0)
         return Refuse(response, 400, "the period must be day, week or all");
+    std::vector<RankingEntry> top;
+    if (!TopGames(state.store, mode, since, kRankingSize, top))
+        return Unavailable(response);
     json entries = json::array();
-    for (const RankingEntry& entry : TopGames(state.store, mode, since, kRankingSize)) {
+    for (const RankingEntry& entry : top) {
         entries.push_back(json{{"rank", entry.rank},
                                {"name", entry.name},
                                {"score", entry.score},
@@ -219,9 +234,11 @@ void ShowPage(ServerState& state, const httplib::Request& request, httplib::Resp
     if (since < 0)
         return Refuse(response, 400, "the period must be day, week or all");
     std::vector<ModeRanking> modes;
-    for (const ModeInfo& mode : kModes)
-        modes.push_back(ModeRanking{mode.name, mode.title,
-                                    TopGames(state.store, mode.name, since, kRankingSize)});
+    for (const ModeInfo& mode : kModes) {
+        modes.push_back(ModeRanking{mode.name, mode.title, {}});
+        if (!TopGames(state.store, mode.name, since, kRankingSize, modes.back().entries))
+            return Unavailable(response);
+    }
     response.set_header("Cache-Control", "public, max-age=10");
     response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     response.set_content(RankingsPage(period, modes), "text/html; charset=utf-8");
@@ -230,8 +247,16 @@ void ShowPage(ServerState& state, const httplib::Request& request, httplib::Resp
 void SendReplay(ServerState& state, const httplib::Request& request, httplib::Response& response) {
     int64_t id = 0;
     std::vector<unsigned char> replay;
-    if (!ParseRunId(request.matches[1], id) || !RankedReplay(state.store, id, replay))
+    if (!ParseRunId(request.matches[1], id))
         return Refuse(response, 404, "no ranked run of that number");
+    switch (RankedReplay(state.store, id, replay)) {
+        case ReplayLookup::Unknown:
+            return Refuse(response, 404, "no ranked run of that number");
+        case ReplayLookup::Unavailable:
+            return Unavailable(response);
+        case ReplayLookup::Found:
+            break;
+    }
     response.set_header("Content-Disposition",
                         "attachment; filename=\"mirutafu-" + std::to_string(id) + ".replay\"");
     response.set_header("Cache-Control", "public, max-age=86400, immutable");
@@ -287,7 +312,7 @@ void AddRoutes(httplib::Server& http, ServerState& state) {
 void VerifyQueuedRuns(ServerState& state) {
     while (!state.stopping) {
         QueuedRun run;
-        if (!TakeQueuedRun(state.store, NowMs(), kLeaseMs, run)) {
+        if (!TakeQueuedRun(state.store, NowMs(), state.limits.leaseMs, run)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
@@ -296,7 +321,11 @@ void VerifyQueuedRuns(ServerState& state) {
                              : verified.unranked.empty() ? "ranked"
                                                          : "unranked";
         const std::string& reason = verified.valid ? verified.unranked : verified.reason;
-        FinishRun(state.store, run.id, status, reason, verified.mode, verified.score,
-                  run.submittedMs);
+        // The verdict is kept until the database takes it (a restart, say);
+        // a process stopped before that leaves the run to its lease.
+        while (!FinishRun(state.store, run.id, status, reason, verified.mode, verified.score,
+                          run.submittedMs) &&
+               !state.stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 }

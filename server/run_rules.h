@@ -23,6 +23,8 @@ struct ServerLimits {
     double requestBurst = 20;
     // Runs waiting for their verification; more are refused for a while.
     int64_t queuedRunsMax = 10000;
+    // How long a process may take to verify a run before another takes it.
+    int64_t leaseMs = 60 * 1000;
 };
 
 // Null when a run of `frames` fits the time between its ticket and its

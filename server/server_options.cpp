@@ -7,7 +7,8 @@ const char kServerUsage[] =
     "usage: mirutafu-server [--listen ADDRESS:PORT] [--database sqlite:PATH | postgresql://...]\n"
     "                       [--site DIR]\n"
     "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n"
-    "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--no-verification]\n";
+    "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--lease SECONDS]\n"
+    "                       [--no-verification]\n";
 
 namespace {
 
@@ -64,8 +65,10 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             options.limits.requestsPerMinute = static_cast<double>(number);
         } else if (option == "--queue-limit" && ParseNumber(value, 1, 100000000, number)) {
             options.limits.queuedRunsMax = number;
+        } else if (option == "--lease" && ParseNumber(value, 1, 3600, number)) {
+            options.limits.leaseMs = number * 1000;
         } else if (option == "--ticket-lifetime" || option == "--late-slack" ||
-                   option == "--rate-limit" || option == "--queue-limit") {
+                   option == "--rate-limit" || option == "--queue-limit" || option == "--lease") {
             reason = option + " " + value + ": not a number of seconds in range";
             return false;
         } else {

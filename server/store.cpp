@@ -48,12 +48,12 @@ RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, Run
     return store.backend->lookUpRun(store, runId, keyHash, state);
 }
 
-std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_t sinceMs,
-                                   int count) {
-    return store.backend->topGames(store, mode, sinceMs, count);
+bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
+              std::vector<RankingEntry>& entries) {
+    return store.backend->topGames(store, mode, sinceMs, count, entries);
 }
 
-bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
     return store.backend->rankedReplay(store, runId, replay);
 }
 

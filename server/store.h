@@ -25,7 +25,8 @@ bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issue
                int64_t expiresMs);
 
 // The ticket of a submission: its seed and when it was issued, or a refusal.
-enum class TicketState { Usable, Unknown, Used, Expired };
+// Unavailable: the database did not answer (a refusal would be wrong).
+enum class TicketState { Usable, Unknown, Used, Expired, Unavailable };
 TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
                        int64_t& issuedMs);
 
@@ -59,7 +60,7 @@ struct RunState {
     std::string status, reason;
     std::vector<GameStanding> games;
 };
-enum class RunLookup { Found, Unknown, WrongKey };
+enum class RunLookup { Found, Unknown, WrongKey, Unavailable };
 RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state);
 
 struct RankingEntry {
@@ -69,11 +70,13 @@ struct RankingEntry {
     int64_t playedMs = 0;
     int64_t run = 0;
 };
-std::vector<RankingEntry> TopGames(Store& store, const std::string& mode, int64_t sinceMs,
-                                   int count);
+// False when the database did not answer.
+bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
+              std::vector<RankingEntry>& entries);
 
 // A ranked game's replay file.
-bool RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+enum class ReplayLookup { Found, Unknown, Unavailable };
+ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay);
 
 // For the health check: queued runs.
 int64_t QueuedRunCount(Store& store);

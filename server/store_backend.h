@@ -21,9 +21,9 @@ struct StoreBackend {
                       int64_t playedMs);
     RunLookup (*lookUpRun)(Store& store, int64_t runId, const std::string& keyHash,
                            RunState& state);
-    std::vector<RankingEntry> (*topGames)(Store& store, const std::string& mode, int64_t sinceMs,
-                                          int count);
-    bool (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+    bool (*topGames)(Store& store, const std::string& mode, int64_t sinceMs, int count,
+                     std::vector<RankingEntry>& entries);
+    ReplayLookup (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
     int64_t (*queuedRunCount)(Store& store);
 };
 

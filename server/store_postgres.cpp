@@ -166,6 +166,7 @@ bool Migrate(PGconn* db, std::string& reason) {
         return false;
     Result locked(Run(db, "SELECT pg_advisory_xact_lock($1)",
                       Params().Add(static_cast<int64_t>(kMigrationLock))));
+    Result quiet(PQexec(db, "SET LOCAL client_min_messages = warning"));
     Result made(PQexec(db, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"));
     Result version(PQexec(db, "SELECT coalesce(max(version), 0) FROM schema_version"));
     if (!locked.Ok() || !made.Ok() || version.Rows() != 1) {
@@ -247,6 +248,8 @@ TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t&
                                 : "SELECT seed, issued_ms, expires_ms, used FROM tickets "
                                   "WHERE id = $1",
                       Params().Add(id)));
+    if (!ticket.Ok())
+        return TicketState::Unavailable;
     if (ticket.Rows() != 1)
         return TicketState::Unknown;
     seed = static_cast<uint32_t>(ticket.Int(0, 0));
@@ -260,8 +263,10 @@ TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t&
 
 TicketState PostgresFindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
                                int64_t& issuedMs) {
-    return WithConnection(store, TicketState::Unknown, [&](PGconn* db, bool&) {
-        return TicketIn(db, id, nowMs, seed, issuedMs, false);
+    return WithConnection(store, TicketState::Unavailable, [&](PGconn* db, bool& lost) {
+        TicketState state = TicketIn(db, id, nowMs, seed, issuedMs, false);
+        lost = state == TicketState::Unavailable;
+        return state;
     });
 }
 
@@ -275,8 +280,9 @@ Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::
         int64_t issued = 0;
         switch (TicketIn(db, ticket, nowMs, seed, issued, true)) {
             case TicketState::Unknown:
-                return PQstatus(db) == CONNECTION_OK ? Submission::TicketUnknown
-                                                     : Submission::Failed;
+                return Submission::TicketUnknown;
+            case TicketState::Unavailable:
+                return Submission::Failed;
             case TicketState::Used:
                 return Submission::TicketUsed;
             case TicketState::Expired:
@@ -331,6 +337,10 @@ bool PostgresFinishRun(Store& store, int64_t runId, const std::string& status,
     return WithConnection(store, false, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return false;
+        Result counted(Run(db, "UPDATE runs SET verifications = verifications + 1 WHERE id = $1",
+                           Params().Add(runId)));
+        if (!counted.Ok())
+            return false;
         // Only a run still queued: one verified twice is counted once.
         Result finished(Run(db,
                             "UPDATE runs SET status = $1, reason = $2 "
@@ -357,12 +367,15 @@ bool PostgresFinishRun(Store& store, int64_t runId, const std::string& status,
 
 RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyHash,
                             RunState& state) {
-    return WithConnection(store, RunLookup::Unknown, [&](PGconn* db, bool& lost) {
+    return WithConnection(store, RunLookup::Unavailable, [&](PGconn* db, bool& lost) {
         Result run(Run(db,
                        "SELECT runs.status, runs.reason, players.key_hash FROM runs "
                        "JOIN players ON players.id = runs.player WHERE runs.id = $1",
                        Params().Add(runId)));
-        lost = !run.Ok();
+        if (!run.Ok()) {
+            lost = true;
+            return RunLookup::Unavailable;
+        }
         if (run.Rows() != 1)
             return RunLookup::Unknown;
         if (run.Text(0, 2) != keyHash)
@@ -396,9 +409,9 @@ RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyH
     });
 }
 
-std::vector<RankingEntry> PostgresTopGames(Store& store, const std::string& mode, int64_t sinceMs,
-                                           int count) {
-    return WithConnection(store, std::vector<RankingEntry>{}, [&](PGconn* db, bool& lost) {
+bool PostgresTopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
+                      std::vector<RankingEntry>& entries) {
+    return WithConnection(store, false, [&](PGconn* db, bool& lost) {
         Result top(Run(db,
                        "SELECT (SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
                        "        AND o.played_ms >= $1 AND o.score > g.score) + 1, "
@@ -409,7 +422,7 @@ std::vector<RankingEntry> PostgresTopGames(Store& store, const std::string& mode
                        "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $3",
                        Params().Add(sinceMs).Add(mode).Add(static_cast<int64_t>(count))));
         lost = !top.Ok();
-        std::vector<RankingEntry> entries;
+        entries.clear();
         for (int i = 0; i < top.Rows(); ++i) {
             RankingEntry entry;
             entry.rank = static_cast<int>(top.Int(i, 0));
@@ -419,26 +432,31 @@ std::vector<RankingEntry> PostgresTopGames(Store& store, const std::string& mode
             entry.run = top.Int(i, 4);
             entries.push_back(entry);
         }
-        return entries;
+        return !lost;
     });
 }
 
-bool PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
-    return WithConnection(store, false, [&](PGconn* db, bool&) {
+ReplayLookup PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+    return WithConnection(store, ReplayLookup::Unavailable, [&](PGconn* db, bool& lost) {
         Result run(Run(db,
                        "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
                        "WHERE runs.id = $1 AND games.ranked",
                        Params().Add(runId)));
+        if (!run.Ok()) {
+            lost = true;
+            return ReplayLookup::Unavailable;
+        }
         if (run.Rows() != 1)
-            return false;
+            return ReplayLookup::Unknown;
         replay = run.Bytes(0, 0);
-        return true;
+        return ReplayLookup::Found;
     });
 }
 
 int64_t PostgresQueuedRunCount(Store& store) {
-    return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool&) {
+    return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool& lost) {
         Result queued(PQexec(db, "SELECT count(*) FROM runs WHERE status = 'queued'"));
+        lost = !queued.Ok();
         return queued.Rows() == 1 ? queued.Int(0, 0) : static_cast<int64_t>(-1);
     });
 }

@@ -36,8 +36,11 @@ struct Statement {
         sqlite3_bind_blob(s, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    bool Row() { return s != nullptr && sqlite3_step(s) == SQLITE_ROW; }
-    bool Done() { return s != nullptr && sqlite3_step(s) == SQLITE_DONE; }
+    int last = SQLITE_OK;
+    bool Row() { return s != nullptr && (last = sqlite3_step(s)) == SQLITE_ROW; }
+    bool Done() { return s != nullptr && (last = sqlite3_step(s)) == SQLITE_DONE; }
+    // After Row() gave false: whether that was an error, not the end.
+    bool Failed() const { return s == nullptr || (last != SQLITE_DONE && last != SQLITE_ROW); }
     int64_t Int(int i) { return sqlite3_column_int64(s, i); }
     std::string Text(int i) {
         const unsigned char* text = sqlite3_column_text(s, i);
@@ -139,7 +142,7 @@ TicketState TicketIn(sqlite3* db, const std::string& id, int64_t nowMs, uint32_t
     Statement ticket(db, "SELECT seed, issued_ms, expires_ms, used FROM tickets WHERE id = ?");
     ticket.Bind(1, id);
     if (!ticket.Row())
-        return TicketState::Unknown;
+        return ticket.Failed() ? TicketState::Unavailable : TicketState::Unknown;
     seed = static_cast<uint32_t>(ticket.Int(0));
     issuedMs = ticket.Int(1);
     if (ticket.Int(3) != 0)
@@ -173,6 +176,8 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
             return Submission::TicketUsed;
         case TicketState::Expired:
             return Submission::TicketExpired;
+        case TicketState::Unavailable:
+            return Submission::Failed;
         case TicketState::Usable:
             break;
     }
@@ -238,6 +243,10 @@ bool SqliteFinishRun(Store& store, int64_t runId, const std::string& status,
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
+    if (!Statement(engine.db, "UPDATE runs SET verifications = verifications + 1 WHERE id = ?")
+             .Bind(1, runId)
+             .Done())
+        return false;
     // Only a run still queued: one verified twice is counted once.
     Statement update(engine.db,
                      "UPDATE runs SET status = ?, reason = ? WHERE id = ? AND status = 'queued'");
@@ -245,7 +254,7 @@ bool SqliteFinishRun(Store& store, int64_t runId, const std::string& status,
     if (!update.Done())
         return false;
     if (sqlite3_changes(engine.db) == 0)
-        return true;
+        return transaction.Commit();
     if (status != "refused" &&
         !Statement(engine.db,
                    "INSERT INTO games (run, mode, score, played_ms, ranked) VALUES (?, ?, ?, ?, ?)")
@@ -268,7 +277,7 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
                   "JOIN players ON players.id = runs.player WHERE runs.id = ?");
     run.Bind(1, runId);
     if (!run.Row())
-        return RunLookup::Unknown;
+        return run.Failed() ? RunLookup::Unavailable : RunLookup::Unknown;
     if (run.Text(2) != keyHash)
         return RunLookup::WrongKey;
     state.status = run.Text(0);
@@ -297,8 +306,8 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
     return RunLookup::Found;
 }
 
-std::vector<RankingEntry> SqliteTopGames(Store& store, const std::string& mode, int64_t sinceMs,
-                                         int count) {
+bool SqliteTopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
+                    std::vector<RankingEntry>& entries) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     // Ranks count the better scores of the period: equal scores share a rank.
@@ -311,7 +320,7 @@ std::vector<RankingEntry> SqliteTopGames(Store& store, const std::string& mode, 
                   "WHERE g.mode = ? AND g.ranked = 1 AND g.played_ms >= ? "
                   "ORDER BY g.score DESC, g.played_ms, g.id LIMIT ?");
     top.Bind(1, sinceMs).Bind(2, mode).Bind(3, sinceMs).Bind(4, count);
-    std::vector<RankingEntry> entries;
+    entries.clear();
     while (top.Row()) {
         RankingEntry entry;
         entry.rank = static_cast<int>(top.Int(0));
@@ -321,10 +330,10 @@ std::vector<RankingEntry> SqliteTopGames(Store& store, const std::string& mode, 
         entry.run = top.Int(4);
         entries.push_back(entry);
     }
-    return entries;
+    return !top.Failed();
 }
 
-bool SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+ReplayLookup SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Statement run(engine.db,
@@ -332,9 +341,9 @@ bool SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>&
                   "WHERE runs.id = ? AND games.ranked = 1");
     run.Bind(1, runId);
     if (!run.Row())
-        return false;
+        return run.Failed() ? ReplayLookup::Unavailable : ReplayLookup::Unknown;
     replay = run.Blob(0);
-    return true;
+    return ReplayLookup::Found;
 }
 
 int64_t SqliteQueuedRunCount(Store& store) {

@@ -85,6 +85,11 @@ TEST(HumanInputTest, MoreClicksInASecondThanAHandMakesIsNotRanked) {
 // Runs through the store as the server makes them: ticket, queue, verdict.
 class StoreTest : public DatabaseTest {
 protected:
+    std::vector<RankingEntry> Top(const std::string& mode, int64_t sinceMs, int count) {
+        std::vector<RankingEntry> entries;
+        EXPECT_TRUE(TopGames(store_, mode, sinceMs, count, entries));
+        return entries;
+    }
     void SetUp() override {
         DatabaseTest::SetUp();
         std::string reason;
@@ -119,7 +124,7 @@ TEST_P(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScor
     Ranked("d", "hard", 70, 12 * day);
     Ranked("e", "normal", 99, 12 * day, "unranked");
 
-    std::vector<RankingEntry> all = TopGames(store_, "normal", 0, 100);
+    std::vector<RankingEntry> all = Top("normal", 0, 100);
     ASSERT_EQ(all.size(), 3u) << "an unranked game is not listed";
     EXPECT_EQ(all[0].name, "b");
     EXPECT_EQ(all[0].rank, 1);
@@ -127,11 +132,11 @@ TEST_P(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScor
     EXPECT_EQ(all[2].rank, 2) << "equal scores share a rank";
     EXPECT_EQ(all[1].name, "a") << "the earlier of equal scores first";
 
-    std::vector<RankingEntry> later = TopGames(store_, "normal", 11 * day, 100);
+    std::vector<RankingEntry> later = Top("normal", 11 * day, 100);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].name, "c");
     EXPECT_EQ(later[0].rank, 1);
-    EXPECT_EQ(TopGames(store_, "normal", 0, 1).size(), 1u);
+    EXPECT_EQ(Top("normal", 0, 1).size(), 1u);
 
     RunState state;
     EXPECT_EQ(LookUpRun(store_, b, "hash-b", state), RunLookup::Found);
@@ -159,12 +164,12 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     EXPECT_TRUE(TakeQueuedRun(store_, 1020, 1000, taken)) << "the lease ran out";
     EXPECT_TRUE(FinishRun(store_, taken.id, "ranked", "", "normal", 5, 30));
     EXPECT_TRUE(FinishRun(store_, taken.id, "ranked", "", "normal", 5, 30));
-    EXPECT_EQ(TopGames(store_, "normal", 0, 100).size(), 1u);
+    EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
     // Reopened: the migrations are not applied again.
     CloseStore(store_);
     std::string reason;
     ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
-    EXPECT_EQ(TopGames(store_, "normal", 0, 100).size(), 1u);
+    EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"), EngineName);

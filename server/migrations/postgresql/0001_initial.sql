@@ -20,7 +20,8 @@ CREATE TABLE runs (
     submitted_ms BIGINT NOT NULL,
     status TEXT NOT NULL,
     reason TEXT NOT NULL DEFAULT '',
-    lease_until_ms BIGINT NOT NULL DEFAULT 0
+    lease_until_ms BIGINT NOT NULL DEFAULT 0,
+    verifications INTEGER NOT NULL DEFAULT 0  -- verdicts given: one, unless a lease ran out mid-way
 );
 CREATE INDEX runs_queued ON runs (id) WHERE status = 'queued';
 CREATE TABLE games (
