@@ -1,5 +1,7 @@
 // The program: the game, or one of its commands.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/game_directory.h"
@@ -13,14 +15,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: mirutafu [--stats [--html FILE] | --replay REPLAY | --verify REPLAY | --help |\n"
-    "                 --version]\n"
+    "usage: mirutafu [--seed N | --stats [--html FILE] | --replay REPLAY | --verify REPLAY |\n"
+    "                 --help | --version]\n"
     "       REPLAY: a file, or best-normal, best-hard, best-kusomuzu, last\n";
 
 // One copy per user; in the game directory, with its score files made where
 // missing and a game a crash cut short completed (on the headless platform:
 // nothing is shown of it).
-int PlayGame() {
+int PlayGame(const uint32_t* seed = nullptr) {
     if (!TakeInstanceLock())
         return -1;
     if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing))) {
@@ -30,6 +32,8 @@ int PlayGame() {
     UsePlatform(kHeadlessPlatform);
     CompleteInterruptedGame();
     UsePlatform(kSdlPlatform);
+    if (seed != nullptr)
+        GiveSeed(*seed);
     int code = GameMain();
     ReleaseInstanceLock();
     return code;
@@ -71,6 +75,20 @@ int main(int argc, char** argv) {
     if (argc == 2 && Is(argv[1], "--version")) {
         std::printf("mirutafu %s\n", MIRUTAFU_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 3 && Is(argv[1], "--seed")) {
+        // The run seeded as a ranking server's ticket would seed it.
+        char* end = nullptr;
+        unsigned long long seed = std::strtoull(argv[2], &end, 10);
+        if (*argv[2] == '\0' || *argv[2] == '-' || *end != '\0' || seed > 0xffffffffull) {
+            std::fprintf(stderr, "ミルタフ: --seed %s: not a number from 0 to 4294967295\n",
+                         argv[2]);
+            return 2;
+        }
+        uint32_t given = static_cast<uint32_t>(seed);
+        int code = PlayGame(&given);
+        TellProgramEnded(code);
+        return code;
     }
     if (argc == 2 && Is(argv[1], "--stats"))
         return ShowStats(nullptr);

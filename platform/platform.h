@@ -56,3 +56,6 @@ int EndPlatform();
 // window closed) when the record has no more frames.
 int FeedInput(const InputRecord* record, uint64_t unseenFrames);
 const InputRecord* RecordedInput();
+// Before InitPlatform: the run's random numbers seeded with `seed` (a ranked
+// run's, from the ranking server's ticket) instead of the clock's.
+int GiveSeed(uint32_t seed);

@@ -133,3 +133,7 @@ int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
 const InputRecord* RecordedInput() {
     return gInUse->recordedInput();
 }
+
+int GiveSeed(uint32_t seed) {
+    return gInUse->giveSeed(seed);
+}

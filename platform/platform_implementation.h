@@ -38,6 +38,7 @@ struct PlatformImplementation {
     int (*endPlatform)();
     int (*feedInput)(const InputRecord* record, uint64_t unseenFrames);
     const InputRecord* (*recordedInput)();
+    int (*giveSeed)(uint32_t seed);
 };
 
 // The implementation the seam's calls go to from now on.

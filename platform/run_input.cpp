@@ -7,6 +7,11 @@ void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrame
     run.unseenFrames = record != nullptr ? unseenFrames : 0;
 }
 
+void GiveRunSeed(RunInput& run, uint32_t seed) {
+    run.seedGiven = true;
+    run.givenSeed = seed;
+}
+
 void StartRunInput(RunInput& run) {
     run.cursor = InputCursor{};
     run.framesTaken = 0;
@@ -16,7 +21,8 @@ void StartRunInput(RunInput& run) {
         return;
     }
     run.record = InputRecord{};
-    run.record.seed = static_cast<uint32_t>(WallClockMs() & 0x7fffffff);
+    run.record.seed =
+        run.seedGiven ? run.givenSeed : static_cast<uint32_t>(WallClockMs() & 0x7fffffff);
     LocalDateTimeNow(run.record.date);
     SeedMersenneTwister(run.twister, run.record.seed);
 }

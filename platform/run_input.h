@@ -11,8 +11,10 @@
 
 struct RunInput {
     const InputRecord* fed = nullptr;  // null: the hand's input, recorded
-    uint64_t unseenFrames = 0;         // fed: the frames before are not shown
-    InputRecord record;                // the hand's, so far
+    bool seedGiven = false;            // the hand's run: seeded with givenSeed, not the clock
+    uint32_t givenSeed = 0;
+    uint64_t unseenFrames = 0;  // fed: the frames before are not shown
+    InputRecord record;         // the hand's, so far
     InputCursor cursor;
     MersenneTwister twister;
     uint64_t framesTaken = 0;
@@ -21,6 +23,8 @@ struct RunInput {
 
 // Before the run starts: feed it `record` (null: the hand again).
 void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames);
+// Before the run starts: the seed of the hand's run, instead of the clock's.
+void GiveRunSeed(RunInput& run, uint32_t seed);
 // At start-up: the seed from the wall clock (which differs from run to run;
 // a tick count since the start would not) or from the record, and the date.
 void StartRunInput(RunInput& run);

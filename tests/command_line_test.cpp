@@ -47,16 +47,23 @@ TEST_P(CommandLineTest, AnswersOnTheRightStreamWithTheRightCode) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     ::testing::Values(
-        CommandCase{"help", "--help", "usage: mirutafu [--stats", "", 0},
-        CommandCase{"short_help", "-h", "usage: mirutafu [--stats", "", 0},
+        CommandCase{"help", "--help", "usage: mirutafu [--seed N", "", 0},
+        CommandCase{"short_help", "-h", "usage: mirutafu [--seed N", "", 0},
         CommandCase{"version", "--version", "mirutafu 1.", "", 0},
-        CommandCase{"unknown", "--fly", "", "usage: mirutafu [--stats", 2},
-        CommandCase{"help_with_more", "--help --version", "", "usage: mirutafu [--stats", 2},
-        CommandCase{"verify_without_file", "--verify", "", "usage: mirutafu [--stats", 2},
+        CommandCase{"unknown", "--fly", "", "usage: mirutafu [--seed N", 2},
+        CommandCase{"help_with_more", "--help --version", "", "usage: mirutafu [--seed N", 2},
+        CommandCase{"verify_without_file", "--verify", "", "usage: mirutafu [--seed N", 2},
         CommandCase{"verify_missing", "--verify nothing.replay", "",
                     "ミルタフ: cannot replay nothing.replay: No such file or directory", 1},
         CommandCase{"verify_no_best_yet", "--verify best-hard", "",
-                    "ミルタフ: cannot replay best-hard: no such replay in replays/", 1}),
+                    "ミルタフ: cannot replay best-hard: no such replay in replays/", 1},
+        CommandCase{"seed_not_a_number", "--seed 12ab", "",
+                    "ミルタフ: --seed 12ab: not a number from 0 to 4294967295", 2},
+        CommandCase{"seed_too_large", "--seed 4294967296", "",
+                    "ミルタフ: --seed 4294967296: not a number from 0 to 4294967295", 2},
+        CommandCase{"seed_negative", "--seed -5", "",
+                    "ミルタフ: --seed -5: not a number from 0 to 4294967295", 2},
+        CommandCase{"seed_without_number", "--seed", "", "usage: mirutafu [--seed N", 2}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -33,6 +33,41 @@ TEST_F(RealWindowTest, TitleShowsTheButtonsWithTheHoveredOneTintedAndSigtermClos
     EXPECT_EQ(WaitExit(game, 5), 0);
 }
 
+// --seed seeds the run as a ranking server's ticket would: the same seed
+// lays out the same first tiles, another seed others.
+TEST_F(RealWindowTest, AGivenSeedLaysOutTheSameFirstTilesEachTime) {
+    auto firstLayout = [&](const std::string& seed) {
+        std::vector<int> places;
+        pid_t game = StartGame("", {}, {}, {"--seed", seed});
+        std::string window = FindWindow();
+        if (window.empty())
+            return places;
+        WaitFor(window, IsTitle, 10);
+        ClickAt(window, 165, 200);
+        Screenshot play = WaitFor(
+            window,
+            [](const Screenshot& s) {
+                int x = 0, y = 0;
+                return !IsCountdown(s) && FindTile(s, 1, x, y) && FindTile(s, 5, x, y);
+            },
+            15);
+        for (int tile = 1; tile <= 5; ++tile) {
+            int x = -1, y = -1;
+            FindTile(play, tile, x, y);
+            places.push_back(x);
+            places.push_back(y);
+        }
+        kill(game, SIGTERM);
+        EXPECT_EQ(WaitExit(game, 5), 0);
+        return places;
+    };
+    std::vector<int> first = firstLayout("777");
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_EQ(std::count(first.begin(), first.end(), -1), 0) << "every tile found";
+    EXPECT_EQ(firstLayout("777"), first);
+    EXPECT_NE(firstLayout("778"), first);
+}
+
 TEST_F(RealWindowTest, ExitButtonEndsWithZeroAndASecondCopyIsRefused) {
     pid_t game = StartGame();
     std::string window = FindWindow();

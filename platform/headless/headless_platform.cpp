@@ -137,6 +137,13 @@ const InputRecord* RecordedInput() {
     return RunRecord(gHeadless.input);
 }
 
+int GiveSeed(uint32_t seed) {
+    if (gHeadless.running)
+        return -1;
+    GiveRunSeed(gHeadless.input, seed);
+    return 0;
+}
+
 }  // namespace headless
 
 const HeadlessRun& HeadlessRunSoFar() {
@@ -171,4 +178,5 @@ const PlatformImplementation kHeadlessPlatform = {
     headless::EndPlatform,
     headless::FeedInput,
     headless::RecordedInput,
+    headless::GiveSeed,
 };

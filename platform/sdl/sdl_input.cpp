@@ -108,4 +108,11 @@ const InputRecord* RecordedInput() {
     return RunRecord(gSdl.input);
 }
 
+int GiveSeed(uint32_t seed) {
+    if (gSdl.running)
+        return -1;
+    GiveRunSeed(gSdl.input, seed);
+    return 0;
+}
+
 }  // namespace sdl

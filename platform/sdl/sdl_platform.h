@@ -136,4 +136,5 @@ int GetLocalDate(LocalDate* date);
 int EndPlatform();
 int FeedInput(const InputRecord* record, uint64_t unseenFrames);
 const InputRecord* RecordedInput();
+int GiveSeed(uint32_t seed);
 }  // namespace sdl

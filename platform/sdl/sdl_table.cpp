@@ -29,4 +29,5 @@ const PlatformImplementation kSdlPlatform = {
     sdl::EndPlatform,
     sdl::FeedInput,
     sdl::RecordedInput,
+    sdl::GiveSeed,
 };

@@ -285,6 +285,15 @@ int FeedInput(const InputRecord*, uint64_t) {
     return -1;
 }
 
+int GiveSeed(uint32_t seed) {
+    if (gRunning)
+        return -1;
+    gScript.seed = seed;
+    SeedMersenneTwister(gTwister, seed);
+    gInput.seed = seed;
+    return 0;
+}
+
 int EndPlatform() {
     gRec.endPlatformCalls += 1;
     gRunning = false;
@@ -320,6 +329,7 @@ const PlatformImplementation kScriptedPlatform = {
     scripted::EndPlatform,
     scripted::FeedInput,
     scripted::RecordedInput,
+    scripted::GiveSeed,
 };
 
 bool DrawsPicture(const PresentedFrame& frame, const char* name) {
