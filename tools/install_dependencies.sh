@@ -15,8 +15,9 @@ test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data 
 # The ranking server: HTTP, JSON, SQLite, OpenSSL (keys' hashes, random
 # tickets), ICU (players' names); PostgreSQL's client and server for its tests.
 server_packages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
-# The server's tests start a PostgreSQL 15 of their own (initdb, pg_ctl).
-server_test_packages=(postgresql-15)
+# The server's tests start a PostgreSQL 15 of their own (initdb, pg_ctl) and
+# check its systemd unit (systemd-analyze).
+server_test_packages=(postgresql-15 systemd)
 bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
                 valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)

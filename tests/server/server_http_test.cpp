@@ -241,7 +241,17 @@ TEST_P(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
 }
 
 TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
-    ASSERT_TRUE(StartServer());
+    // The browser build's files, served at / beside the interface.
+    std::string site = root_ + "/site";
+    ASSERT_EQ(mkdir(site.c_str(), 0755), 0);
+    std::ofstream(site + "/index.html") << "<title>ミルタフ</title>";
+    ASSERT_TRUE(StartServer({"--site", site}));
+    httplib::Result page = Client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, "<title>ミルタフ</title>");
+    EXPECT_EQ(Get("/missing.js").status, 404);
+
     EXPECT_EQ(Get("/api/v1/health").body["status"], "ok");
     EXPECT_EQ(Get("/api/v1/rankings/easy").status, 404);
     EXPECT_EQ(Get("/api/v1/rankings/normal?period=year").status, 400);
