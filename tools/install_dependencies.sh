@@ -43,7 +43,7 @@ case "${1:-game}" in
     game) ;;
     test) packages+=("${test_packages[@]}" "${server_packages[@]}" "${server_test_packages[@]}") ;;
     server) packages+=("${server_packages[@]}") ;;
-    bench) packages+=("${bench_packages[@]}") ;;
+    bench) packages+=("${bench_packages[@]}" "${server_packages[@]}" "${server_test_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     package) packages+=("${test_packages[@]}" "${server_packages[@]}" "${server_test_packages[@]}"
                         "${package_packages[@]}") ;;

@@ -1,0 +1,251 @@
+// The ranking server: verifications per second per core in the server's own
+// code, and submissions end to end over HTTP on 127.0.0.1 against the real
+// program with SQLite and with a PostgreSQL 15 of its own: acknowledged and
+// verified per second, the latency of a submission, and the server's memory
+// at rest and at its peak.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/game_directory.h"
+#include "app/game_main.h"
+#include "bench/bench_driver.h"
+#include "platform/system/system_files.h"
+#include "replay/replay_commands.h"
+#include "replay/replay_file.h"
+#include "server/verification.h"
+#include "tests/server/base64.h"
+#include "tests/server/postgres_cluster.h"
+#include "tests/support/button_centres.h"
+#include "tests/support/scripted_platform.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kClients = 32;
+constexpr double kLoadSeconds = 10.0;
+
+int64_t CpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A normal game recorded on the scripted platform and kept by the game.
+std::vector<unsigned char> RecordedGame(const std::string& folder) {
+    mkdir(folder.c_str(), 0755);
+    if (chdir(folder.c_str()) != 0)
+        Die("cannot enter " + folder);
+    Script script;
+    script.seed = 4711;
+    script.keepReplays = true;
+    script.closeAfterFrame = 2400;
+    script.mouse = TileClickingHand(
+        kNormalButtonX, kNormalButtonY, 7, [] { return true; }, 15);
+    ResetScriptedPlatform(script);
+    if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing)))
+        Die("cannot make the score files in " + folder);
+    GameMain();
+    for (const std::string& file : ListDirectory("replays")) {
+        std::string bytes = ReadWhole("replays/" + file);
+        return std::vector<unsigned char>(bytes.begin(), bytes.end());
+    }
+    Die("no replay was kept");
+}
+
+std::vector<unsigned char> IdleRun(uint32_t seed) {
+    Replay replay;
+    replay.input.seed = seed;
+    replay.input.runs.push_back(InputRun{60, FrameInput{}});
+    replay.input.frames = 60;
+    for (int i = 0; i < kModeCount; ++i) {
+        replay.scoreFilePresent[i] = true;
+        replay.scoreFile[i].assign(48, 0);
+    }
+    return EncodeReplay(replay);
+}
+
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+};
+
+Server StartServer(const std::string& database) {
+    int out[2];
+    if (pipe(out) != 0)
+        Die("no pipe");
+    Server server;
+    server.pid = fork();
+    if (server.pid == 0) {
+        dup2(out[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);  // the access log
+        execl(SERVER_BINARY, SERVER_BINARY, "--listen", "127.0.0.1:0", "--database",
+              database.c_str(), "--rate-limit", "0", "--queue-limit", "1000000",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(out[0]);
+    size_t colon = line.rfind(':');
+    if (colon == std::string::npos)
+        Die("the server did not start on " + database);
+    server.port = std::atoi(line.c_str() + colon + 1);
+    return server;
+}
+
+struct LoadFigures {
+    double acknowledgedPerSecond = 0, verifiedPerSecond = 0;
+    double p50Ms = 0, p99Ms = 0;
+    long restKb = 0, peakKb = 0;
+    int refusedOrFailed = 0;
+};
+
+LoadFigures Load(const std::string& database) {
+    Server server = StartServer(database);
+    SleepMs(300);
+    LoadFigures figures;
+    figures.restKb = StatusKb(server.pid, "VmRSS:");
+    std::mutex lock;
+    std::vector<double> latencies;
+    std::atomic<int> acknowledged{0}, failed{0};
+    int64_t start = NowNs();
+    int64_t end = start + static_cast<int64_t>(kLoadSeconds * 1e9);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_read_timeout(30, 0);
+            std::string key = "bench-client-key-" + std::to_string(c) + std::string(24, 'b');
+            std::vector<double> mine;
+            while (NowNs() < end) {
+                httplib::Result ticket = client.Post("/api/v1/tickets", "", "application/json");
+                if (!ticket || ticket->status != 201) {
+                    failed += 1;
+                    std::fprintf(
+                        stderr, "ticket: %d %s\n", ticket ? ticket->status : 0,
+                        ticket ? ticket->body.c_str() : httplib::to_string(ticket.error()).c_str());
+                    continue;
+                }
+                json issued = json::parse(ticket->body);
+                std::string body = json{{"ticket", issued["ticket"]},
+                                        {"name", "bench" + std::to_string(c)},
+                                        {"key", key},
+                                        {"replay", Base64(IdleRun(issued["seed"].get<uint32_t>()))}}
+                                       .dump();
+                int64_t sent = NowNs();
+                httplib::Result run = client.Post("/api/v1/runs", body, "application/json");
+                mine.push_back(static_cast<double>(NowNs() - sent) / 1e6);
+                if (run && run->status == 202) {
+                    acknowledged += 1;
+                } else {
+                    failed += 1;
+                    std::fprintf(stderr, "submission: %d %s\n", run ? run->status : 0,
+                                 run ? run->body.c_str() : httplib::to_string(run.error()).c_str());
+                }
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    int64_t loaded = NowNs();
+    // Verified: until no run waits.
+    httplib::Client client("127.0.0.1", server.port);
+    for (;;) {
+        httplib::Result health = client.Get("/api/v1/health");
+        if (health && health->status == 200 && json::parse(health->body)["queued"] == 0)
+            break;
+        SleepMs(20);
+    }
+    int64_t drained = NowNs();
+    figures.peakKb = StatusKb(server.pid, "VmHWM:");
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+    figures.acknowledgedPerSecond = acknowledged / (static_cast<double>(loaded - start) / 1e9);
+    figures.verifiedPerSecond = acknowledged / (static_cast<double>(drained - start) / 1e9);
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        figures.p50Ms = latencies[latencies.size() / 2];
+        figures.p99Ms = latencies[latencies.size() * 99 / 100];
+    }
+    figures.refusedOrFailed = failed;
+    return figures;
+}
+
+}  // namespace
+
+int RunServerBench() {
+    char pattern[] = "/tmp/mirutafu-server-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        Die("cannot make a temporary directory");
+    std::string root = pattern;
+
+    std::vector<unsigned char> game = RecordedGame(root + "/game");
+    Replay replay;
+    std::string reason;
+    if (!DecodeReplay(game.data(), game.size(), replay, reason))
+        Die("the recorded game cannot be read: " + reason);
+    int runs = 0;
+    int64_t cpu = CpuNs();
+    VerifiedRun verified;
+    while (CpuNs() - cpu < 2000000000LL) {
+        verified = VerifyRun(game, replay.input.seed, 1000000);
+        runs += 1;
+    }
+    double msPerRun = static_cast<double>(CpuNs() - cpu) / 1e6 / runs;
+    if (!verified.valid)
+        Die("the recorded game did not verify: " + verified.reason);
+
+    std::printf("| Figure | Value | Goal |\n|---|---:|---|\n");
+    std::printf(
+        "| One game verified in the server's code (%llu frames, score %d), CPU | %.3f ms "
+        "(%.0f a second per core) | < 1 ms |\n",
+        static_cast<unsigned long long>(replay.input.frames), verified.score, msPerRun,
+        1000.0 / msPerRun);
+    std::fflush(stdout);
+
+    PostgresCluster cluster;
+    if (!StartPostgres(cluster))
+        Die("PostgreSQL 15 did not start (see " + cluster.dir + ")");
+    std::string postgres = NewDatabase(cluster, "bench");
+    struct Engine {
+        const char* name;
+        std::string database;
+    } engines[] = {{"SQLite", "sqlite:" + root + "/rankings.db"}, {"PostgreSQL", postgres}};
+    for (const Engine& engine : engines) {
+        LoadFigures figures = Load(engine.database);
+        std::printf(
+            "| %s, %d clients for %.0f s: submissions acknowledged a second / verified a "
+            "second (ticket, submission, verification) | %.0f / %.0f | 500 (PostgreSQL) |\n",
+            engine.name, kClients, kLoadSeconds, figures.acknowledgedPerSecond,
+            figures.verifiedPerSecond);
+        std::printf("| %s, a submission's latency p50 / p99 | %.1f / %.1f ms | p99 < 100 ms |\n",
+                    engine.name, figures.p50Ms, figures.p99Ms);
+        std::printf("| %s, the server's memory at rest / at its peak | %.1f / %.1f MiB | – |\n",
+                    engine.name, figures.restKb / 1024.0, figures.peakKb / 1024.0);
+        if (figures.refusedOrFailed > 0)
+            std::printf("| %s, requests refused or failed | %d | 0 |\n", engine.name,
+                        figures.refusedOrFailed);
+        std::fflush(stdout);
+    }
+    StopPostgres(cluster);
+    return std::system(("rm -rf '" + root + "'").c_str()) == 0 ? 0 : 1;
+}
