@@ -21,12 +21,13 @@
 #include "app/game_directory.h"
 #include "app/game_main.h"
 #include "bench/bench_driver.h"
+#include "bench/recorded_game.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
 #include "server/verification.h"
-#include "tests/server/base64.h"
 #include "tests/server/postgres_cluster.h"
+#include "tests/server/server_process.h"
 #include "tests/support/button_centres.h"
 #include "tests/support/scripted_platform.h"
 
@@ -37,76 +38,17 @@ namespace {
 constexpr int kClients = 32;
 constexpr double kLoadSeconds = 10.0;
 
-int64_t CpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-// A normal game recorded on the scripted platform and kept by the game.
-std::vector<unsigned char> RecordedGame(const std::string& folder) {
-    mkdir(folder.c_str(), 0755);
-    if (chdir(folder.c_str()) != 0)
-        Die("cannot enter " + folder);
-    Script script;
-    script.seed = 4711;
-    script.keepReplays = true;
-    script.closeAfterFrame = 2400;
-    script.mouse = TileClickingHand(
-        kNormalButtonX, kNormalButtonY, 7, [] { return true; }, 15);
-    ResetScriptedPlatform(script);
-    if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing)))
-        Die("cannot make the score files in " + folder);
-    GameMain();
-    for (const std::string& file : ListDirectory("replays")) {
-        std::string bytes = ReadWhole("replays/" + file);
-        return std::vector<unsigned char>(bytes.begin(), bytes.end());
-    }
-    Die("no replay was kept");
-}
-
-std::vector<unsigned char> IdleRun(uint32_t seed) {
-    Replay replay;
-    replay.input.seed = seed;
-    replay.input.runs.push_back(InputRun{60, FrameInput{}});
-    replay.input.frames = 60;
-    for (int i = 0; i < kModeCount; ++i) {
-        replay.scoreFilePresent[i] = true;
-        replay.scoreFile[i].assign(48, 0);
-    }
-    return EncodeReplay(replay);
-}
-
 struct Server {
     pid_t pid = -1;
     int port = 0;
 };
 
-Server StartServer(const std::string& database) {
-    int out[2];
-    if (pipe(out) != 0)
-        Die("no pipe");
+Server StartServer(const std::string& database, const std::string& errPath) {
     Server server;
-    server.pid = fork();
-    if (server.pid == 0) {
-        dup2(out[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);  // the access log
-        execl(SERVER_BINARY, SERVER_BINARY, "--listen", "127.0.0.1:0", "--database",
-              database.c_str(), "--rate-limit", "0", "--queue-limit", "1000000",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(out[0]);
-    size_t colon = line.rfind(':');
-    if (colon == std::string::npos)
+    if (!StartServerProcess({SERVER_BINARY, "--listen", "127.0.0.1:0", "--database", database,
+                             "--rate-limit", "0", "--queue-limit", "1000000"},
+                            errPath, server.pid, server.port))
         Die("the server did not start on " + database);
-    server.port = std::atoi(line.c_str() + colon + 1);
     return server;
 }
 
@@ -117,8 +59,9 @@ struct LoadFigures {
     int refusedOrFailed = 0;
 };
 
+// The access log goes to /dev/null.
 LoadFigures Load(const std::string& database) {
-    Server server = StartServer(database);
+    Server server = StartServer(database, "/dev/null");
     SleepMs(300);
     LoadFigures figures;
     figures.restKb = StatusKb(server.pid, "VmRSS:");
@@ -144,11 +87,12 @@ LoadFigures Load(const std::string& database) {
                     continue;
                 }
                 json issued = json::parse(ticket->body);
-                std::string body = json{{"ticket", issued["ticket"]},
-                                        {"name", "bench" + std::to_string(c)},
-                                        {"key", key},
-                                        {"replay", Base64(IdleRun(issued["seed"].get<uint32_t>()))}}
-                                       .dump();
+                std::string body =
+                    json{{"ticket", issued["ticket"]},
+                         {"name", "bench" + std::to_string(c)},
+                         {"key", key},
+                         {"replay", Base64(IdleReplay(issued["seed"].get<uint32_t>(), 60))}}
+                        .dump();
                 int64_t sent = NowNs();
                 httplib::Result run = client.Post("/api/v1/runs", body, "application/json");
                 mine.push_back(static_cast<double>(NowNs() - sent) / 1e6);
@@ -198,11 +142,8 @@ int RunServerBench() {
         Die("cannot make a temporary directory");
     std::string root = pattern;
 
-    std::vector<unsigned char> game = RecordedGame(root + "/game");
-    Replay replay;
-    std::string reason;
-    if (!DecodeReplay(game.data(), game.size(), replay, reason))
-        Die("the recorded game cannot be read: " + reason);
+    Replay replay = RecordGame({"normal", kNormalButtonX, kNormalButtonY}, root + "/game");
+    std::vector<unsigned char> game = EncodeReplay(replay);
     int runs = 0;
     int64_t cpu = CpuNs();
     VerifiedRun verified;

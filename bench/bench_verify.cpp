@@ -14,6 +14,7 @@
 #include "app/game_directory.h"
 #include "app/game_main.h"
 #include "bench/bench_driver.h"
+#include "bench/recorded_game.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform_implementation.h"
 #include "platform/system/system_files.h"
@@ -26,43 +27,6 @@ namespace {
 
 constexpr int kProcessRuns = 20;
 constexpr double kCpuSecondsPerMode = 2.0;
-
-int64_t CpuNs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-struct ModeToRecord {
-    const char* name;
-    int buttonX, buttonY;
-};
-
-// A game of the mode, recorded on the scripted platform from a player who
-// sees the screen, and kept by the game as its replay.
-Replay RecordGame(const ModeToRecord& mode, const std::string& folder) {
-    mkdir(folder.c_str(), 0755);
-    if (chdir(folder.c_str()) != 0)
-        Die("cannot enter " + folder);
-    Script script;
-    script.seed = 2026;
-    script.keepReplays = true;
-    script.closeAfterFrame = 2400;
-    script.mouse = TileClickingHand(mode.buttonX, mode.buttonY, 7, [] { return true; });
-    ResetScriptedPlatform(script);
-    if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing)))
-        Die("cannot make the score files in " + folder);
-    GameMain();
-    Replay replay;
-    std::string name;
-    for (const std::string& file : ListDirectory("replays")) {
-        if (!LoadReplay(("replays/" + file).c_str(), replay, name))
-            Die("the recorded replay cannot be read");
-    }
-    if (name.empty())
-        Die(std::string("no replay was kept of the ") + mode.name + " game");
-    return replay;
-}
 
 }  // namespace
 

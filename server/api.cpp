@@ -64,12 +64,7 @@ int64_t PeriodStartMs(const std::string& period, int64_t nowMs) {
 }
 
 std::string IsoTime(int64_t ms) {
-    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    return FormatUtc(ms, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::string PlayerKey(const httplib::Request& request) {

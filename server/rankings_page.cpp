@@ -28,12 +28,12 @@ std::string EscapeHtml(const std::string& text) {
     return out;
 }
 
-std::string UtcDateTime(int64_t ms) {
+std::string FormatUtc(int64_t ms, const char* format) {
     std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+    char text[64];
+    std::strftime(text, sizeof text, format, &utc);
     return text;
 }
 
@@ -61,7 +61,7 @@ std::string RankingsPage(const std::string& period, const std::vector<ModeRankin
         for (const RankingEntry& entry : mode.entries) {
             page += "<tr><td class=\"n\">" + std::to_string(entry.rank) + "</td><td>" +
                     EscapeHtml(entry.name) + "</td><td class=\"n\">" + std::to_string(entry.score) +
-                    "</td><td>" + UtcDateTime(entry.playedMs) +
+                    "</td><td>" + FormatUtc(entry.playedMs, "%Y-%m-%d %H:%M") +
                     "</td><td><a href=\"/api/v1/replays/" + std::to_string(entry.run) +
                     "\" download>↓</a></td></tr>\n";
         }

@@ -8,8 +8,8 @@
 #include "server/store.h"
 
 std::string EscapeHtml(const std::string& text);
-// "2026-12-16 09:05 UTC" for milliseconds since 1970.
-std::string UtcDateTime(int64_t ms);
+// Milliseconds since 1970 as strftime's `format` has them in UTC.
+std::string FormatUtc(int64_t ms, const char* format);
 
 struct ModeRanking {
     std::string mode;   // the API's name

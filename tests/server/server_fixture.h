@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/server/base64.h"
 #include "tests/server/postgres_cluster.h"
+#include "tests/server/server_process.h"
 
 using nlohmann::json;
 
@@ -89,36 +89,10 @@ protected:
 
     // Starts the server with `arguments` added; false if it printed no address.
     bool StartServer(const std::vector<std::string>& arguments = {}) {
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
         std::vector<std::string> words = {MIRUTAFU_SERVER, "--listen", "127.0.0.1:0", "--database",
                                           database_};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        server_ = fork();
-        if (server_ == 0) {
-            dup2(out[1], 1);
-            int err = open((root_ + "/server.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            dup2(err, 2);
-            close(out[0]);
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        size_t colon = line.rfind(':');
-        if (colon == std::string::npos)
-            return false;
-        port_ = std::atoi(line.c_str() + colon + 1);
-        return port_ > 0;
+        return StartServerProcess(words, root_ + "/server.err", server_, port_);
     }
 
     httplib::Client Client() const {

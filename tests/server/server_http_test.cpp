@@ -34,19 +34,6 @@ std::vector<unsigned char> WithClicksMoved(const std::vector<unsigned char>& byt
     return EncodeReplay(replay);
 }
 
-// A run of `frames` idle frames on the title, seeded with `seed`.
-std::vector<unsigned char> IdleReplay(uint32_t seed, uint64_t frames) {
-    Replay replay;
-    replay.input.seed = seed;
-    replay.input.runs.push_back(InputRun{static_cast<uint32_t>(frames), FrameInput{}});
-    replay.input.frames = frames;
-    for (int i = 0; i < kModeCount; ++i) {
-        replay.scoreFilePresent[i] = true;
-        replay.scoreFile[i].assign(48, 0);
-    }
-    return EncodeReplay(replay);
-}
-
 void WaitUntilPlayable(const Ticket& ticket, const std::vector<unsigned char>& replay) {
     auto played = std::chrono::milliseconds(Decoded(replay).input.frames * 1000 / 60 + 300);
     std::this_thread::sleep_until(ticket.issued + played);

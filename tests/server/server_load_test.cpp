@@ -23,15 +23,7 @@ constexpr int kSubmissionsPerClient = 20;  // 1,000 in all
 constexpr int kRealGames = 60;
 
 std::vector<unsigned char> IdleRun(uint32_t seed) {
-    Replay replay;
-    replay.input.seed = seed;
-    replay.input.runs.push_back(InputRun{60, FrameInput{}});
-    replay.input.frames = 60;
-    for (int i = 0; i < kModeCount; ++i) {
-        replay.scoreFilePresent[i] = true;
-        replay.scoreFile[i].assign(48, 0);
-    }
-    return EncodeReplay(replay);
+    return IdleReplay(seed, 60);
 }
 
 struct Acknowledged {

@@ -7,20 +7,9 @@
 #include <fstream>
 #include <string>
 
-namespace {
+#include "tests/support/process_output.h"
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+namespace {
 
 TEST(ServiceUnitTest, TheUnitIsValidAndRunsTheServerWithLittleExposure) {
     char pattern[] = "/tmp/mirutafu-unit-XXXXXX";

@@ -20,23 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_output.h"
 #include "tests/support/screens.h"
 #include "tests/support/virtual_display.h"
 
 using Clock = std::chrono::steady_clock;
-
-inline std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 // The program and its assets: the build's, or an installed game's when
 // MIRUTAFU_PROGRAM and MIRUTAFU_ASSETS name them.

@@ -1,0 +1,77 @@
+// What the server's tests and benchmark share: the real program started on
+// any free port, and the replays they send to it.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "replay/replay_file.h"
+
+// Starts `words` (the server and its arguments) with its stderr appended to
+// `errPath`; the process and the port it printed, or false.
+inline bool StartServerProcess(std::vector<std::string> words, const std::string& errPath,
+                               pid_t& pid, int& port) {
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(err, 2);
+        close(out[0]);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(out[0]);
+    size_t colon = line.rfind(':');
+    port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    return port > 0;
+}
+
+inline std::string Base64(const std::vector<unsigned char>& bytes) {
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = static_cast<uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            group |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            group |= bytes[i + 2];
+        text += kDigits[group >> 18 & 63];
+        text += kDigits[group >> 12 & 63];
+        text += i + 1 < bytes.size() ? kDigits[group >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+    }
+    return text;
+}
+
+// A run of `frames` idle frames on the title, seeded with `seed`: it passes
+// the submission's checks as soon as its frames could have been played, and
+// its verification refuses it (no game was scored).
+inline std::vector<unsigned char> IdleReplay(uint32_t seed, uint64_t frames) {
+    Replay replay;
+    replay.input.seed = seed;
+    replay.input.runs.push_back(InputRun{static_cast<uint32_t>(frames), FrameInput{}});
+    replay.input.frames = frames;
+    for (int i = 0; i < kModeCount; ++i) {
+        replay.scoreFilePresent[i] = true;
+        replay.scoreFile[i].assign(48, 0);
+    }
+    return EncodeReplay(replay);
+}
