@@ -5,7 +5,8 @@
 # right clicks, the field filling the page, 終了, offline play (web.test.mjs);
 # a phone upright and on its side, tapped (phone.test.mjs); the page's
 # messages (messages.test.mjs); the Linux build's screens shown pixel for
-# pixel (look.test.mjs); and the native program's progress page.
+# pixel (look.test.mjs); the native program's progress page; and the ranking
+# server's page with a hostile name (rankings_page.test.mjs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build_web.sh"
@@ -13,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # that the browser build must show too: the build tree's, with its tests.
 "$root/tools/install_dependencies.sh" test
 cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu mirutafu_look_tests >/dev/null
+cmake --build "$root/build" --target mirutafu mirutafu_look_tests mirutafu-server \
+    mirutafu_scripted_game >/dev/null
 looks="$root/build-web/looks"
 rm -rf "$looks"
 mkdir -p "$looks"
@@ -21,5 +23,7 @@ MIRUTAFU_LOOK_DIR="$looks" "$root/build/tests/mirutafu_look_tests" --gtest_brief
 cd "$root/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" MIRUTAFU_LOOK_DIR="$looks" \
+    MIRUTAFU_SERVER="$root/build/server/mirutafu-server" \
+    MIRUTAFU_SCRIPTED_GAME="$root/build/tests/mirutafu_scripted_game" \
     node --test --test-concurrency=1 web.test.mjs phone.test.mjs messages.test.mjs look.test.mjs \
-    stats_page.test.mjs
+    stats_page.test.mjs rankings_page.test.mjs
