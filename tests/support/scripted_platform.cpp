@@ -398,6 +398,8 @@ std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, 
                 h.setSeenFrame = frame;
             if (digit == 1 && frame < h.setSeenFrame + reactionFrames)
                 return h.decided;  // still finding the new set's first tile
+            if (reactionFrames > 0 && digit == 10)
+                return h.decided;  // a person does not click a field it has not seen yet
             MouseState at{1, static_cast<int>(h.random() % 640),
                           static_cast<int>(h.random() % 480)};
             if (h.random() % 8 != 0 && digit < 10)

@@ -103,7 +103,8 @@ bool NextTileToClick(const PresentedFrame& frame, MouseState& at, int* digit = n
 // tile it sees or, one time in eight, anywhere (a miss when it lands on
 // another tile); released between clicks. Its misses come from `seed`. With
 // `reactionFrames`, it clicks a new set's first tile no sooner than that many
-// frames after it saw the set, as a person would.
+// frames after it saw the set, and not at all while it sees no tile, as a
+// person would.
 std::function<MouseState(int frame)> TileClickingHand(int buttonX, int buttonY, uint32_t seed,
                                                       std::function<bool()> playing,
                                                       int reactionFrames = 0);
