@@ -71,6 +71,22 @@ std::string PlayerKey(const httplib::Request& request) {
     return request.get_header_value("X-Player-Key");
 }
 
+// A ticket that cannot serve a run: found unusable before the replay is
+// read, or again when the run is stored.
+void RefuseTicket(httplib::Response& response, TicketState state) {
+    switch (state) {
+        case TicketState::Unknown:
+            return Refuse(response, 404, "no such ticket");
+        case TicketState::Used:
+            return Refuse(response, 409, "the ticket was used before");
+        case TicketState::Expired:
+            return Refuse(response, 410, "the ticket has expired");
+        case TicketState::Unavailable:
+        case TicketState::Usable:
+            return Unavailable(response);
+    }
+}
+
 // False (answered 429) when the address has asked too often.
 bool WithinRate(RateLimiter& limiter, const httplib::Request& request,
                 httplib::Response& response) {
@@ -125,18 +141,9 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     int64_t now = NowMs();
     uint32_t seed = 0;
     int64_t issued = 0;
-    switch (FindTicket(state.store, ticket, now, seed, issued)) {
-        case TicketState::Unknown:
-            return Refuse(response, 404, "no such ticket");
-        case TicketState::Used:
-            return Refuse(response, 409, "the ticket was used before");
-        case TicketState::Expired:
-            return Refuse(response, 410, "the ticket has expired");
-        case TicketState::Unavailable:
-            return Unavailable(response);
-        case TicketState::Usable:
-            break;
-    }
+    TicketState found = FindTicket(state.store, ticket, now, seed, issued);
+    if (found != TicketState::Usable)
+        return RefuseTicket(response, found);
     uint64_t frames = 0;
     if (!CheckReplayFile(replay, seed, RunFramesMax(state.limits), frames, reason))
         return Refuse(response, 422, reason);
@@ -147,11 +154,11 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
         case Submission::Queued:
             return Answer(response, 202, json{{"run", run}, {"status", "queued"}});
         case Submission::TicketUnknown:
-            return Refuse(response, 404, "no such ticket");
+            return RefuseTicket(response, TicketState::Unknown);
         case Submission::TicketUsed:
-            return Refuse(response, 409, "the ticket was used before");
+            return RefuseTicket(response, TicketState::Used);
         case Submission::TicketExpired:
-            return Refuse(response, 410, "the ticket has expired");
+            return RefuseTicket(response, TicketState::Expired);
         case Submission::NameTaken:
             return Refuse(response, 403, "the name belongs to another player's key");
         case Submission::Failed:

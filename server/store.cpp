@@ -19,6 +19,12 @@ void CloseStore(Store& store) {
         store.backend->close(store);
 }
 
+void PlaceRankedGame(GameStanding& standing, int64_t higher, int64_t lower, int64_t all) {
+    standing.rank = static_cast<int>(higher) + 1;
+    standing.percentile =
+        all > 0 ? 100.0 * static_cast<double>(lower) / static_cast<double>(all) : 0.0;
+}
+
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
                int64_t expiresMs) {
     return store.backend->addTicket(store, id, seed, issuedMs, expiresMs);

@@ -60,6 +60,10 @@ struct RunState {
     std::string status, reason;
     std::vector<GameStanding> games;
 };
+// A ranked game's standing from the counts of its mode's ranked games that
+// scored higher, lower, and all of them.
+void PlaceRankedGame(GameStanding& standing, int64_t higher, int64_t lower, int64_t all);
+
 enum class RunLookup { Found, Unknown, WrongKey, Unavailable };
 RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state);
 

@@ -397,11 +397,7 @@ RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyH
             standing.mode = games.Text(i, 0);
             standing.score = static_cast<int>(games.Int(i, 1));
             if (games.Bool(i, 2)) {
-                standing.rank = static_cast<int>(games.Int(i, 3)) + 1;
-                int64_t all = games.Int(i, 5);
-                standing.percentile = all > 0 ? 100.0 * static_cast<double>(games.Int(i, 4)) /
-                                                    static_cast<double>(all)
-                                              : 0.0;
+                PlaceRankedGame(standing, games.Int(i, 3), games.Int(i, 4), games.Int(i, 5));
             }
             state.games.push_back(standing);
         }

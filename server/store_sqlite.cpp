@@ -296,10 +296,7 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
         standing.mode = game.Text(0);
         standing.score = static_cast<int>(game.Int(1));
         if (game.Int(2) != 0) {
-            standing.rank = static_cast<int>(game.Int(3)) + 1;
-            int64_t all = game.Int(5);
-            standing.percentile =
-                all > 0 ? 100.0 * static_cast<double>(game.Int(4)) / static_cast<double>(all) : 0.0;
+            PlaceRankedGame(standing, game.Int(3), game.Int(4), game.Int(5));
         }
         state.games.push_back(standing);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "replay/replay_file.h"
+#include "tests/support/child_processes.h"
 
 // Starts `words` (the server and its arguments) with its stderr appended to
 // `errPath`; the process and the port it printed, or false.
@@ -25,12 +26,7 @@ inline bool StartServerProcess(std::vector<std::string> words, const std::string
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(err, 2);
         close(out[0]);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecWords(words);
     }
     close(out[1]);
     std::string line;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/process_output.h"
+#include "tests/support/child_processes.h"
 
 namespace {
 

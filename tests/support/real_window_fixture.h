@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/process_output.h"
+#include "tests/support/child_processes.h"
 #include "tests/support/screens.h"
 #include "tests/support/virtual_display.h"
 
@@ -39,17 +39,6 @@ inline std::string AssetDirectory() {
 
 inline std::string Quote(const std::string& text) {
     return "'" + text + "'";
-}
-
-// In a child process: runs words[0] with the rest as its arguments, or ends
-// the child with 127.
-[[noreturn]] inline void ExecWords(std::vector<std::string> words) {
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
 }
 
 // A fresh folder to run the program in, removed afterwards; no display.
