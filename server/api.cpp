@@ -149,10 +149,14 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
         return Refuse(response, 422, reason);
     if (const char* late = CheckRunTiming(frames, issued, now, state.limits))
         return Refuse(response, 422, late);
+    FollowOn next{"", static_cast<int64_t>(frames)};
+    if (!RandomHex(16, next.ticket))
+        return Refuse(response, 500, "no random numbers to be had");
     int64_t run = 0;
-    switch (QueueRun(state.store, ticket, name, HashKey(key), replay, now, run)) {
+    switch (QueueRun(state.store, ticket, name, HashKey(key), replay, now, next, run)) {
         case Submission::Queued:
-            return Answer(response, 202, json{{"run", run}, {"status", "queued"}});
+            return Answer(response, 202,
+                          json{{"run", run}, {"status", "queued"}, {"next", next.ticket}});
         case Submission::TicketUnknown:
             return RefuseTicket(response, TicketState::Unknown);
         case Submission::TicketUsed:

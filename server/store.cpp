@@ -37,8 +37,8 @@ TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint3
 
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, int64_t& runId) {
-    return store.backend->queueRun(store, ticket, name, keyHash, replay, nowMs, runId);
+                    int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
+    return store.backend->queueRun(store, ticket, name, keyHash, replay, nowMs, followOn, runId);
 }
 
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {

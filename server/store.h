@@ -31,11 +31,19 @@ TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint3
                        int64_t& issuedMs);
 
 enum class Submission { Queued, TicketUnknown, TicketUsed, TicketExpired, NameTaken, Failed };
-// In one transaction: the ticket used, the name taken for the key (or the
-// key checked against it) and the run queued.
+// The ticket handed on for the run's next game: the same seed, issue time and
+// expiry, good only for a game that ends after `frames` (the game submitted
+// now ends there). An empty `ticket` hands none on.
+struct FollowOn {
+    std::string ticket;
+    int64_t frames = INT64_MAX;  // unknown: only a used ticket is refused
+};
+// In one transaction: the ticket used (refused as used when the game does not
+// end after the frames its ticket requires), the name taken for the key (or
+// the key checked against it), the run queued and the follow-on ticket added.
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, int64_t& runId);
+                    int64_t nowMs, const FollowOn& followOn, int64_t& runId);
 
 struct QueuedRun {
     int64_t id = 0;

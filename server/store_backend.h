@@ -14,7 +14,7 @@ struct StoreBackend {
                               int64_t& issuedMs);
     Submission (*queueRun)(Store& store, const std::string& ticket, const std::string& name,
                            const std::string& keyHash, const std::vector<unsigned char>& replay,
-                           int64_t nowMs, int64_t& runId);
+                           int64_t nowMs, const FollowOn& followOn, int64_t& runId);
     bool (*takeQueuedRun)(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
     bool (*finishRun)(Store& store, int64_t runId, const std::string& status,
                       const std::string& reason, const std::string& mode, int score,

@@ -240,13 +240,14 @@ bool PostgresAddTicket(Store& store, const std::string& id, uint32_t seed, int64
     });
 }
 
+// `frames`: where the submitted game ends (INT64_MAX before the replay is read).
 TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t& seed,
-                     int64_t& issuedMs, bool forUpdate) {
+                     int64_t& issuedMs, bool forUpdate, int64_t frames = INT64_MAX) {
     Result ticket(Run(db,
-                      forUpdate ? "SELECT seed, issued_ms, expires_ms, used FROM tickets "
-                                  "WHERE id = $1 FOR UPDATE"
-                                : "SELECT seed, issued_ms, expires_ms, used FROM tickets "
-                                  "WHERE id = $1",
+                      forUpdate ? "SELECT seed, issued_ms, expires_ms, used, min_frames "
+                                  "FROM tickets WHERE id = $1 FOR UPDATE"
+                                : "SELECT seed, issued_ms, expires_ms, used, min_frames "
+                                  "FROM tickets WHERE id = $1",
                       Params().Add(id)));
     if (!ticket.Ok())
         return TicketState::Unavailable;
@@ -254,7 +255,7 @@ TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t&
         return TicketState::Unknown;
     seed = static_cast<uint32_t>(ticket.Int(0, 0));
     issuedMs = ticket.Int(0, 1);
-    if (ticket.Bool(0, 3))
+    if (ticket.Bool(0, 3) || frames <= ticket.Int(0, 4))
         return TicketState::Used;
     if (nowMs >= ticket.Int(0, 2))
         return TicketState::Expired;
@@ -272,13 +273,13 @@ TicketState PostgresFindTicket(Store& store, const std::string& id, int64_t nowM
 
 Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::string& name,
                             const std::string& keyHash, const std::vector<unsigned char>& replay,
-                            int64_t nowMs, int64_t& runId) {
+                            int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
     return WithConnection(store, Submission::Failed, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return Submission::Failed;
         uint32_t seed = 0;
         int64_t issued = 0;
-        switch (TicketIn(db, ticket, nowMs, seed, issued, true)) {
+        switch (TicketIn(db, ticket, nowMs, seed, issued, true, followOn.frames)) {
             case TicketState::Unknown:
                 return Submission::TicketUnknown;
             case TicketState::Unavailable:
@@ -308,6 +309,13 @@ Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::
         if (!used.Ok() || queued.Rows() != 1)
             return Submission::Failed;
         runId = queued.Int(0, 0);
+        if (!followOn.ticket.empty() &&
+            !Result(Run(db,
+                        "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames) "
+                        "SELECT $1, seed, issued_ms, expires_ms, $2 FROM tickets WHERE id = $3",
+                        Params().Add(followOn.ticket).Add(followOn.frames).Add(ticket)))
+                 .Ok())
+            return Submission::Failed;
         return Commit(db) ? Submission::Queued : Submission::Failed;
     });
 }

@@ -137,15 +137,17 @@ bool SqliteAddTicket(Store& store, const std::string& id, uint32_t seed, int64_t
         .Done();
 }
 
+// `frames`: where the submitted game ends (INT64_MAX before the replay is read).
 TicketState TicketIn(sqlite3* db, const std::string& id, int64_t nowMs, uint32_t& seed,
-                     int64_t& issuedMs) {
-    Statement ticket(db, "SELECT seed, issued_ms, expires_ms, used FROM tickets WHERE id = ?");
+                     int64_t& issuedMs, int64_t frames = INT64_MAX) {
+    Statement ticket(
+        db, "SELECT seed, issued_ms, expires_ms, used, min_frames FROM tickets WHERE id = ?");
     ticket.Bind(1, id);
     if (!ticket.Row())
         return ticket.Failed() ? TicketState::Unavailable : TicketState::Unknown;
     seed = static_cast<uint32_t>(ticket.Int(0));
     issuedMs = ticket.Int(1);
-    if (ticket.Int(3) != 0)
+    if (ticket.Int(3) != 0 || frames <= ticket.Int(4))
         return TicketState::Used;
     if (nowMs >= ticket.Int(2))
         return TicketState::Expired;
@@ -161,7 +163,7 @@ TicketState SqliteFindTicket(Store& store, const std::string& id, int64_t nowMs,
 
 Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::string& name,
                           const std::string& keyHash, const std::vector<unsigned char>& replay,
-                          int64_t nowMs, int64_t& runId) {
+                          int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
@@ -169,7 +171,7 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
         return Submission::Failed;
     uint32_t seed = 0;
     int64_t issued = 0;
-    switch (TicketIn(engine.db, ticket, nowMs, seed, issued)) {
+    switch (TicketIn(engine.db, ticket, nowMs, seed, issued, followOn.frames)) {
         case TicketState::Unknown:
             return Submission::TicketUnknown;
         case TicketState::Used:
@@ -211,6 +213,15 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
              .Done())
         return Submission::Failed;
     runId = sqlite3_last_insert_rowid(engine.db);
+    if (!followOn.ticket.empty() &&
+        !Statement(engine.db,
+                   "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames) "
+                   "SELECT ?, seed, issued_ms, expires_ms, ? FROM tickets WHERE id = ?")
+             .Bind(1, followOn.ticket)
+             .Bind(2, followOn.frames)
+             .Bind(3, ticket)
+             .Done())
+        return Submission::Failed;
     return transaction.Commit() ? Submission::Queued : Submission::Failed;
 }
 

@@ -104,7 +104,7 @@ protected:
         std::string ticket = "t" + std::to_string(++tickets_);
         EXPECT_TRUE(AddTicket(store_, ticket, 1, 0, 1000000));
         int64_t run = 0;
-        EXPECT_EQ(QueueRun(store_, ticket, name, "hash-" + name, {1, 2, 3}, 10, run),
+        EXPECT_EQ(QueueRun(store_, ticket, name, "hash-" + name, {1, 2, 3}, 10, {}, run),
                   Submission::Queued);
         QueuedRun taken;
         EXPECT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
@@ -148,15 +148,40 @@ TEST_P(StoreTest, RanksShareTiesCountOnlyTheirPeriodAndPercentilesCountLowerScor
     EXPECT_EQ(LookUpRun(store_, 999, "hash-b", state), RunLookup::Unknown);
 }
 
+TEST_P(StoreTest, AFollowOnTicketServesOnceAndOnlyALaterGameOfTheSameRun) {
+    ASSERT_TRUE(AddTicket(store_, "one", 7, 0, 100));
+    int64_t run = 0;
+    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, {"one+", 500}, run),
+              Submission::Queued);
+    EXPECT_EQ(QueueRun(store_, "one+", "name", "key-1", {1}, 10, {"y", 500}, run),
+              Submission::TicketUsed)
+        << "the game sent before, again";
+    EXPECT_EQ(QueueRun(store_, "one+", "name", "key-1", {1}, 10, {"one++", 501}, run),
+              Submission::Queued);
+    EXPECT_EQ(QueueRun(store_, "one+", "name", "key-1", {1}, 10, {"z", 900}, run),
+              Submission::TicketUsed);
+    uint32_t seed = 0;
+    int64_t issued = -1;
+    EXPECT_EQ(FindTicket(store_, "one++", 10, seed, issued), TicketState::Usable);
+    EXPECT_EQ(seed, 7u) << "the run's seed, handed on";
+    EXPECT_EQ(issued, 0) << "the run's issue time, handed on";
+    EXPECT_EQ(FindTicket(store_, "one++", 100, seed, issued), TicketState::Expired)
+        << "the run's expiry, handed on";
+    EXPECT_EQ(FindTicket(store_, "y", 10, seed, issued), TicketState::Unknown)
+        << "a refused submission hands nothing on";
+}
+
 TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     ASSERT_TRUE(AddTicket(store_, "one", 7, 0, 100));
     ASSERT_TRUE(AddTicket(store_, "two", 8, 0, 100));
     int64_t run = 0;
-    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, run), Submission::Queued);
-    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, run), Submission::TicketUsed);
-    EXPECT_EQ(QueueRun(store_, "two", "name", "key-2", {1}, 10, run), Submission::NameTaken);
-    EXPECT_EQ(QueueRun(store_, "two", "name", "key-1", {1}, 200, run), Submission::TicketExpired);
-    EXPECT_EQ(QueueRun(store_, "three", "name", "key-1", {1}, 10, run), Submission::TicketUnknown);
+    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, {}, run), Submission::Queued);
+    EXPECT_EQ(QueueRun(store_, "one", "name", "key-1", {1}, 10, {}, run), Submission::TicketUsed);
+    EXPECT_EQ(QueueRun(store_, "two", "name", "key-2", {1}, 10, {}, run), Submission::NameTaken);
+    EXPECT_EQ(QueueRun(store_, "two", "name", "key-1", {1}, 200, {}, run),
+              Submission::TicketExpired);
+    EXPECT_EQ(QueueRun(store_, "three", "name", "key-1", {1}, 10, {}, run),
+              Submission::TicketUnknown);
     // A verdict given twice counts once; a leased run waits for its lease.
     QueuedRun taken;
     ASSERT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
