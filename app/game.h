@@ -7,6 +7,7 @@
 #include "app/modes.h"
 #include "scores/score_table.h"
 
+struct OnlineRun;
 struct Replay;
 struct ReplayReached;
 
@@ -84,6 +85,9 @@ struct Game {
     } scoreFilesAtStart;
     const Replay* playBack;
     ReplayReached* reached;
+    // The run's part in the world rankings (online/online_run.h); null when
+    // the run is played offline or is a replay.
+    OnlineRun* online;
 
     // Set by a step whose failure ends the program at once (a score file that
     // could not be saved); the scene loop returns it without another frame.

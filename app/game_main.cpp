@@ -42,7 +42,7 @@ void LoadResources(Game& game) {
 
 }  // namespace
 
-int GameMain(const Replay* playBack, ReplayReached* reached) {
+int GameMain(const Replay* playBack, ReplayReached* reached, OnlineRun* online) {
     ChangeWindowMode(1);
     SetClearColor(255, 255, 255);
     SetDirectInputUse(0);
@@ -56,6 +56,7 @@ int GameMain(const Replay* playBack, ReplayReached* reached) {
     game.clickState = 2;  // a button held at start-up chooses nothing
     game.playBack = playBack;
     game.reached = reached;
+    game.online = playBack == nullptr ? online : nullptr;
     // The window goes away with the process; the end step is not run.
     if (!LoadScoreTables(game))
         return kScoreFileExitCode;

@@ -7,4 +7,6 @@
 // the player's; nothing of the player's written), noting in `reached` the
 // score it came to. Returns the exit code: -1 when the platform cannot
 // start, 1 when a score file cannot be read or saved, 0 otherwise.
-int GameMain(const Replay* playBack = nullptr, ReplayReached* reached = nullptr);
+// With `online`, the run's saved games go to the world rankings.
+int GameMain(const Replay* playBack = nullptr, ReplayReached* reached = nullptr,
+             OnlineRun* online = nullptr);

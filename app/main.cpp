@@ -7,6 +7,9 @@
 #include "app/game_directory.h"
 #include "app/game_main.h"
 #include "history/progress.h"
+#include "online/online_run.h"
+#include "online/online_settings.h"
+#include "online/world_view.h"
 #include "platform/platform_implementation.h"
 #include "platform/system/system_desktop.h"
 #include "replay/replay_commands.h"
@@ -15,26 +18,83 @@
 namespace {
 
 const char kUsage[] =
-    "usage: mirutafu [--seed N | --stats [--html FILE] | --replay REPLAY | --verify REPLAY |\n"
+    "usage: mirutafu [--online NAME [--server URL] | --offline | --seed N |\n"
+    "                 --stats [--html FILE] | --replay REPLAY | --verify REPLAY |\n"
     "                 --help | --version]\n"
-    "       REPLAY: a file, or best-normal, best-hard, best-kusomuzu, last\n";
+    "       REPLAY: a file (one downloaded from a ranking server too), or best-normal,\n"
+    "               best-hard, best-kusomuzu, last\n";
+
+// How long --stats waits for the ranking server's answers.
+constexpr int kStandingWaitMs = 3000;
+// How long the end of the program waits for a game being sent.
+constexpr int kSendingWaitMs = 3000;
+
+// Joining or leaving the world rankings before a run, as asked.
+enum class Joining { AsBefore, Join, Leave };
+struct JoinRequest {
+    Joining joining = Joining::AsBefore;
+    OnlineSettings settings;
+};
+
+bool ApplyJoining(const JoinRequest& request) {
+    std::string reason;
+    if (request.joining == Joining::Leave) {
+        if (!LeaveOnline(reason)) {
+            std::fprintf(stderr, "ミルタフ: cannot leave the world rankings: %s: %s\n",
+                         kOnlineSettingsFile, reason.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "ミルタフ: offline: no game is sent\n");
+        return true;
+    }
+    if (request.joining != Joining::Join)
+        return true;
+    OnlineSettings settings = request.settings;
+    OnlineSettings before;
+    if (settings.server.empty()) {
+        bool joinedBefore = ReadOnlineSettings(before, reason) == SettingsState::Online;
+        settings.server = joinedBefore ? before.server : kDefaultServer;
+    }
+    std::string key;
+    if (!WriteOnlineSettings(settings, reason)) {
+        std::fprintf(stderr, "ミルタフ: cannot join the world rankings: %s: %s\n",
+                     kOnlineSettingsFile, reason.c_str());
+        return false;
+    }
+    if (!LoadOrMakePlayerKey(key, reason)) {
+        std::fprintf(stderr, "ミルタフ: cannot join the world rankings: %s: %s\n", kPlayerKeyFile,
+                     reason.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "ミルタフ: online as %s at %s\n", settings.name.c_str(),
+                 settings.server.c_str());
+    return true;
+}
 
 // One copy per user; in the game directory, with its score files made where
 // missing and a game a crash cut short completed (on the headless platform:
-// nothing is shown of it).
-int PlayGame(const uint32_t* seed = nullptr) {
+// nothing is shown of it). Online unless seeded by hand.
+int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
     if (!TakeInstanceLock())
         return -1;
     if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing))) {
         ReleaseInstanceLock();
         return -1;
     }
+    if (!ApplyJoining(join)) {
+        ReleaseInstanceLock();
+        return 1;
+    }
     UsePlatform(kHeadlessPlatform);
     CompleteInterruptedGame();
     UsePlatform(kSdlPlatform);
+    OnlineRun online;
     if (seed != nullptr)
         GiveSeed(*seed);
-    int code = GameMain();
+    else
+        StartOnlineRun(online);
+    int code = GameMain(nullptr, nullptr, &online);
+    EndOnlineRun(online, kSendingWaitMs);
     ReleaseInstanceLock();
     return code;
 }
@@ -53,7 +113,8 @@ int PlayReplay(const char* which, bool verify) {
 int ShowStats(const char* htmlPath) {
     if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Reading)))
         return 1;
-    return RunStatsCommand(htmlPath);
+    WorldView world = GatherWorldView(kStandingWaitMs);
+    return RunStatsCommand(htmlPath, FormatWorldView(world), FormatWorldViewHtml(world));
 }
 
 bool Is(const char* argument, const char* option) {
@@ -87,6 +148,27 @@ int main(int argc, char** argv) {
         }
         uint32_t given = static_cast<uint32_t>(seed);
         int code = PlayGame(&given);
+        TellProgramEnded(code);
+        return code;
+    }
+    if ((argc == 3 || argc == 5) && Is(argv[1], "--online")) {
+        JoinRequest join{Joining::Join, {argv[2], argc == 5 ? argv[4] : ""}};
+        const char* wrong = CheckPlayerName(join.settings.name);
+        if (wrong == nullptr && argc == 5)
+            wrong = Is(argv[3], "--server") ? CheckServerAddress(join.settings.server)
+                                            : "only --server may follow the name";
+        if (wrong != nullptr) {
+            std::fprintf(stderr, "ミルタフ: --online: %s\n", wrong);
+            return 2;
+        }
+        while (join.settings.server.size() > 8 && join.settings.server.back() == '/')
+            join.settings.server.pop_back();
+        int code = PlayGame(nullptr, join);
+        TellProgramEnded(code);
+        return code;
+    }
+    if (argc == 2 && Is(argv[1], "--offline")) {
+        int code = PlayGame(nullptr, JoinRequest{Joining::Leave, {}});
         TellProgramEnded(code);
         return code;
     }

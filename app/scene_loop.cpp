@@ -1,5 +1,6 @@
 #include "app/loop_head.h"
 #include "app/scenes.h"
+#include "online/online_run.h"
 #include "platform/platform.h"
 
 namespace {
@@ -30,6 +31,8 @@ int RunSceneLoop(Game& game) {
                 loop.step(game);
                 if (game.fatalExitCode != 0)
                     return game.fatalExitCode;
+                if (game.online != nullptr)
+                    PumpOutbox(*game.online);
             }
         }
     }

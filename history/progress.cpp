@@ -20,7 +20,8 @@ bool LoadProgress(Progress& progress, std::string& reason) {
 
 }  // namespace
 
-int RunStatsCommand(const char* htmlPath) {
+int RunStatsCommand(const char* htmlPath, const std::string& moreText,
+                    const std::string& moreHtml) {
     Progress history;
     std::string reason;
     if (!LoadProgress(history, reason)) {
@@ -28,7 +29,7 @@ int RunStatsCommand(const char* htmlPath) {
         return 1;
     }
     if (htmlPath != nullptr) {
-        std::string page = FormatStatsPage(history);
+        std::string page = FormatStatsPage(history, moreHtml);
         std::string temporary = std::string(htmlPath) + ".tmp";
         if (!ReplaceFileWhole(htmlPath, temporary.c_str(),
                               reinterpret_cast<const unsigned char*>(page.data()), page.size(),
@@ -38,7 +39,7 @@ int RunStatsCommand(const char* htmlPath) {
         }
         return 0;
     }
-    std::fputs(FormatStats(history).c_str(), stdout);
+    std::fputs((FormatStats(history) + moreText).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -108,7 +108,7 @@ const char* ModeColour(int mode) {
 
 }  // namespace
 
-std::string FormatStatsPage(const Progress& progress) {
+std::string FormatStatsPage(const Progress& progress, const std::string& moreSections) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -141,7 +141,7 @@ std::string FormatStatsPage(const Progress& progress) {
                           ModeColour(mode));
         page += "</section>\n";
     }
-    return page + "</body>\n</html>\n";
+    return page + moreSections + "</body>\n</html>\n";
 }
 
 std::string FormatStatsPage(const std::vector<HistoryEntry>& history) {

@@ -9,5 +9,6 @@
 
 // One page, no outside resources: per mode an SVG chart of the scores game
 // by game and one of the fastest sets.
-std::string FormatStatsPage(const Progress& progress);
+// `moreSections`: HTML sections that follow the modes' (already escaped).
+std::string FormatStatsPage(const Progress& progress, const std::string& moreSections = "");
 std::string FormatStatsPage(const std::vector<HistoryEntry>& history);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/system/system_files.h"
 #include "replay/replay_file.h"
@@ -67,7 +68,8 @@ std::vector<std::string> ReplaysToPrune(const std::vector<std::string>& names, s
     return pruned;
 }
 
-std::string KeepReplayOfGame(const Game& game, const LocalDate& date) {
+std::string KeepReplayOfGame(const Game& game, const LocalDate& date,
+                             std::vector<unsigned char>* kept) {
     const InputRecord* input = RecordedInput();
     const ModeInfo* mode = FindMode(game.mode);
     if (input == nullptr || mode == nullptr)
@@ -99,6 +101,8 @@ std::string KeepReplayOfGame(const Game& game, const LocalDate& date) {
         return "";
     }
     PruneReplays();
+    if (kept != nullptr)
+        *kept = std::move(bytes);
     return file;
 }
 

@@ -29,8 +29,9 @@ std::vector<std::string> ReplaysToPrune(const std::vector<std::string>& names, s
 
 // Called when a game's score has been saved: keeps the run so far as a
 // replay file and returns its name, or "" when none was kept (it says why on
-// stderr; never a reason to stop).
-std::string KeepReplayOfGame(const Game& game, const LocalDate& date);
+// stderr; never a reason to stop). The file's bytes in `kept` (if given).
+std::string KeepReplayOfGame(const Game& game, const LocalDate& date,
+                             std::vector<unsigned char>* kept = nullptr);
 // Removes what the folder keeps no longer, at most kPrunedAtOnce files, the
 // oldest first: temporary files a crash left, then replays beyond the kept
 // ones. Returns how many were removed.

@@ -1,8 +1,11 @@
 #include <string>
+#include <vector>
 
 #include "app/scenes.h"
 #include "history/history.h"
 #include "history/progress.h"
+#include "online/online_run.h"
+#include "online/outbox.h"
 #include "platform/platform.h"
 #include "replay/replay_folder.h"
 #include "scores/score_file.h"
@@ -36,9 +39,15 @@ void StepFinish(Game& game) {
         return;  // a replay keeps nothing
     // The replay first: it is the journal from which a game interrupted by a
     // crash is completed at the next start (replay/replay_recovery.h).
-    std::string replay = KeepReplayOfGame(game, date);
+    std::vector<unsigned char> replayBytes;
+    std::string replay = KeepReplayOfGame(game, date, &replayBytes);
+    // Into the outbox before the score: a crash after the score's save loses
+    // no game for the world rankings.
+    std::string outboxEntry =
+        game.online != nullptr ? QueueGameForWorld(*game.online, replay, replayBytes) : "";
     if (!SaveScoreTable(game, game.mode)) {
         ForgetKeptReplay(replay);  // the game is in none of the records
+        TakeOutOfOutbox(outboxEntry);
         game.fatalExitCode = kScoreFileExitCode;
         return;
     }

@@ -5,8 +5,9 @@
 # missing.
 set -euo pipefail
 
-game_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-               libsdl2-mixer-dev libfontconfig-dev libx11-dev fonts-ipafont-gothic)
+game_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+               libsdl2-mixer-dev libfontconfig-dev libx11-dev libcurl4-openssl-dev ca-certificates
+               fonts-ipafont-gothic)
 # Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data); X.Org with
 # the dummy video driver gives displays at other refresh rates.
 test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick

@@ -16,6 +16,7 @@
 #include "platform/system/system_clock.h"
 #include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_network.h"
 
 // The JavaScript below is kept from clang-format and written without arrow
 // functions: this emscripten passes it through the C preprocessor, which
@@ -81,6 +82,51 @@ EM_JS(void, CountStep, (), {
 // The progress page to the page's panel beside the canvas (index.html).
 EM_JS(void, ShowPageBeside, (const char* page), {
     if (Module.showProgress) Module.showProgress(UTF8ToString(page));
+});
+
+// The network: fetch, same-origin with the page where the address is a
+// path. The exchanges live in the page (Module.mirutafuHttp) until taken.
+EM_JS(int, StartFetch, (const char* method, const char* url, const char* contentType,
+                        const char* body, int bodyLength, const char* headerName,
+                        const char* headerValue, int timeoutMs), {
+    const http = Module.mirutafuHttp || (Module.mirutafuHttp = {next: 1, exchanges: {}});
+    const id = http.next++;
+    const exchange = http.exchanges[id] = {done: false, status: 0, body: null, error: ""};
+    const headers = {};
+    const type = UTF8ToString(contentType);
+    if (type) headers["Content-Type"] = type;
+    const name = UTF8ToString(headerName);
+    if (name) headers[name] = UTF8ToString(headerValue);
+    const init = {method: UTF8ToString(method), headers: headers, signal: AbortSignal.timeout(timeoutMs)};
+    if (bodyLength > 0) init.body = HEAPU8.slice(body, body + bodyLength);
+    fetch(UTF8ToString(url), init)
+        .then(async (response) => {
+            const bytes = new Uint8Array(await response.arrayBuffer());
+            exchange.status = response.status;
+            exchange.body = bytes;
+        })
+        .catch((error) => { exchange.error = String((error && error.message) || error); })
+        .finally(() => { exchange.done = true; });
+    return id;
+});
+
+// -2: no such exchange; -1: under way; else the length of its answer's body.
+EM_JS(int, FetchState, (int id), {
+    const exchange = Module.mirutafuHttp && Module.mirutafuHttp.exchanges[id];
+    if (!exchange) return -2;
+    if (!exchange.done) return -1;
+    return exchange.body ? exchange.body.length : 0;
+});
+
+// The exchange's status (0: none came), its body copied to `body` when
+// `copy`, its error to `error`; the exchange forgotten.
+EM_JS(int, TakeFetch, (int id, char* body, int copy, char* error, int errorSize), {
+    const http = Module.mirutafuHttp;
+    const exchange = http.exchanges[id];
+    delete http.exchanges[id];
+    if (copy && exchange.body) HEAPU8.set(exchange.body, body);
+    stringToUTF8(exchange.error || "", error, errorSize);
+    return exchange.status;
 });
 
 // clang-format on
@@ -258,3 +304,45 @@ bool NoSoundHardware() {
 
 QuietStderr::QuietStderr() {}
 QuietStderr::~QuietStderr() {}
+
+int StartHttpExchange(const HttpRequest& request) {
+    return StartFetch(request.method.c_str(), request.url.c_str(), request.contentType.c_str(),
+                      request.body.data(), static_cast<int>(request.body.size()),
+                      request.headerName.c_str(), request.headerValue.c_str(), request.timeoutMs);
+}
+
+bool TakeHttpAnswer(int id, HttpAnswer& answer) {
+    int length = FetchState(id);
+    if (length < 0)
+        return false;
+    bool fits = static_cast<size_t>(length) <= kHttpAnswerBytesMax;
+    answer.body.assign(fits ? static_cast<size_t>(length) : 0, '\0');
+    char error[256] = "";
+    answer.status = TakeFetch(id, answer.body.empty() ? nullptr : &answer.body[0], fits ? 1 : 0,
+                              error, sizeof error);
+    answer.error = error;
+    if (!fits) {
+        answer.status = 0;
+        answer.error = "the answer is too large";
+    } else if (answer.status == 0 && answer.error.empty()) {
+        answer.error = "no answer";
+    }
+    return true;
+}
+
+bool SecureRandomBytes(unsigned char* bytes, size_t count) {
+    while (count > 0) {
+        size_t piece = count < 256 ? count : 256;  // getentropy's most at once
+        if (getentropy(bytes, piece) != 0)
+            return false;
+        bytes += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+// The user's own folder holds the game's files: no other eyes to keep off.
+bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
+                             const unsigned char* bytes, size_t count, std::string& reason) {
+    return ReplaceFileWhole(name, temporaryName, bytes, count, reason);
+}

@@ -29,6 +29,11 @@ bool ReadFileWhole(const char* name, size_t limit, std::string& bytes, std::stri
 bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
                       size_t count, std::string& reason);
 
+// The same for a secret: where the system has other users' eyes on the
+// disk (Linux), the file is readable by its owner alone.
+bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
+                             const unsigned char* bytes, size_t count, std::string& reason);
+
 // Appends `line` (ending in a newline) to the file `name`, made with `header`
 // first if it is new or empty, and flushed to the disk before it returns. A
 // line torn by an earlier crash is closed with a newline first, so the new

@@ -3,10 +3,12 @@
 // flock keeps one copy per user, Xft.dpi gives the desktop's scale.
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
+#include <curl/curl.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,13 +20,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <system_error>
 
+#include "platform/system/background_exchanges.h"
 #include "platform/system/posix_files.h"
 #include "platform/system/system_clock.h"
 #include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_network.h"
 
 int64_t MonotonicNs() {
     timespec now{};
@@ -65,8 +70,9 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
     return true;
 }
 
-bool WriteTemporaryFile(const char* name, const unsigned char* bytes, size_t count) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+bool WriteTemporaryFile(const char* name, const unsigned char* bytes, size_t count,
+                        mode_t mode = 0644) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return false;
     bool written = WriteAll(fd, bytes, count) && fsync(fd) == 0;
@@ -93,11 +99,11 @@ void SyncFolderOf(const char* name) {
     close(fd);
 }
 
-}  // namespace
-
-bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
-                      size_t count, std::string& reason) {
-    if (!WriteTemporaryFile(temporaryName, bytes, count) || rename(temporaryName, name) != 0) {
+bool ReplaceWithMode(const char* name, const char* temporaryName, const unsigned char* bytes,
+                     size_t count, mode_t mode, std::string& reason) {
+    unlink(temporaryName);  // a crash's leftover keeps its own mode
+    if (!WriteTemporaryFile(temporaryName, bytes, count, mode) ||
+        rename(temporaryName, name) != 0) {
         int error = errno;
         unlink(temporaryName);
         reason = std::strerror(error);
@@ -107,6 +113,18 @@ bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigne
     // file is already in place.
     SyncFolderOf(name);
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
+                      size_t count, std::string& reason) {
+    return ReplaceWithMode(name, temporaryName, bytes, count, 0644, reason);
+}
+
+bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
+                             const unsigned char* bytes, size_t count, std::string& reason) {
+    return ReplaceWithMode(name, temporaryName, bytes, count, 0600, reason);
 }
 
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,
@@ -348,4 +366,75 @@ QuietStderr::~QuietStderr() {
         return;
     dup2(saved, 2);
     close(saved);
+}
+
+// The network: libcurl, one easy handle an exchange (on the exchange's own
+// thread; background_exchanges.cpp), the system's certificates for https.
+namespace {
+
+std::once_flag gCurlReady;
+
+size_t KeepAnswerBytes(char* bytes, size_t size, size_t count, void* answer) {
+    std::string& body = static_cast<HttpAnswer*>(answer)->body;
+    size_t total = size * count;
+    if (body.size() + total > kHttpAnswerBytesMax)
+        return 0;  // curl then fails the exchange
+    body.append(bytes, total);
+    return total;
+}
+
+}  // namespace
+
+void PerformHttpExchange(const HttpRequest& request, HttpAnswer& answer) {
+    std::call_once(gCurlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        answer.error = "libcurl could not start an exchange";
+        return;
+    }
+    char error[CURL_ERROR_SIZE] = "";
+    curl_slist* headers = nullptr;
+    if (!request.contentType.empty())
+        headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
+    if (!request.headerName.empty())
+        headers =
+            curl_slist_append(headers, (request.headerName + ": " + request.headerValue).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // threads: no SIGALRM for time-outs
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswerBytes);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+    }
+    CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        answer.status = static_cast<int>(status);
+    } else {
+        answer.status = 0;
+        answer.body.clear();
+        answer.error = error[0] != '\0' ? error : curl_easy_strerror(result);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+}
+
+bool SecureRandomBytes(unsigned char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t got = getrandom(bytes, count, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
 }

@@ -283,10 +283,10 @@ protected:
         return -1000;
     }
 
-    // Clicks the lowest-numbered tile on the field until the game is over;
-    // returns the number of clicks made.
+    // Clicks the lowest-numbered tile on the field until the game is over,
+    // `reactionMs` after seeing it; returns the number of clicks made.
     int PlayUntilTheBanner(const std::string& window, const std::string& saveAs,
-                           const FieldView& view = {}) {
+                           const FieldView& view = {}, int reactionMs = 0) {
         int clicks = 0;
         bool saved = false;
         auto until = Clock::now() + std::chrono::seconds(60);
@@ -303,6 +303,7 @@ protected:
                 Shoot(window, saveAs);
                 saved = true;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(reactionMs));
             ClickField(window, view, x, y);
             clicks += 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(40));

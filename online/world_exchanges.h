@@ -1,0 +1,50 @@
+// The ranking server's interface as the game speaks it: the requests built
+// and the answers read, apart from sending them (system_network.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system/system_network.h"
+
+// A ticket is this many hexadecimal digits; nothing else is taken for one
+// (it names files in the outbox).
+constexpr size_t kTicketDigits = 32;
+bool IsTicket(const std::string& text);
+
+// Standard base64 with padding, as the server reads a replay.
+std::string Base64(const std::vector<unsigned char>& bytes);
+
+HttpRequest TicketRequest(const std::string& server, int timeoutMs);
+bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason);
+
+HttpRequest SubmissionRequest(const std::string& server, const std::string& ticket,
+                              const std::string& name, const std::string& key,
+                              const std::vector<unsigned char>& replay);
+enum class SubmissionOutcome {
+    Accepted,  // queued for verification; `run` and the ticket for the run's next game
+    Refused,   // for good, with the server's `reason`
+    TryLater,  // no answer, busy, or the server's own fault
+};
+SubmissionOutcome ReadSubmission(const HttpAnswer& answer, int64_t& run, std::string& next,
+                                 std::string& reason);
+
+// A submitted run's verdict and its game's standing among the world's.
+struct RunStanding {
+    std::string status;  // "queued", "ranked", "unranked" or "refused"
+    std::string reason;
+    int score = 0;
+    int rank = 0;  // 0: none (not ranked, or not yet)
+    double percentile = 0.0;
+};
+HttpRequest RunRequest(const std::string& server, int64_t run, const std::string& key);
+bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::string& reason);
+
+// Waits up to `timeoutMs` for the exchange `id` (at start-up and in the
+// commands, never while a game is shown). False when it did not end in time.
+bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer);
+
+// What an answer that is no success says: the server's own words, or the
+// status, or why no answer came.
+std::string DescribeFailure(const HttpAnswer& answer);

@@ -1,0 +1,207 @@
+#include "online/world_view.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "online/online_run.h"
+#include "online/online_settings.h"
+#include "platform/system/system_clock.h"
+#include "platform/system/system_files.h"
+
+namespace {
+
+// The sent games' notes: the best of each mode (the earliest of equals) and
+// the last.
+void ReadSentGames(WorldView& view) {
+    std::string reason;
+    bool first = true;
+    auto takeLine = [&](const std::string& line) {
+        if (first) {
+            first = false;
+            return;  // the header
+        }
+        size_t comma1 = line.find(','), comma2 = line.find(',', comma1 + 1);
+        if (comma1 == std::string::npos || comma2 == std::string::npos)
+            return;
+        int64_t run = std::atoll(line.substr(0, comma1).c_str());
+        const ModeInfo* mode = FindModeNamed(line.substr(comma1 + 1, comma2 - comma1 - 1).c_str());
+        int index = mode != nullptr ? ModeIndex(mode->mode) : -1;
+        if (run <= 0 || index < 0)
+            return;
+        SentGame game;
+        game.run = run;
+        game.score = std::atoi(line.substr(comma2 + 1).c_str());
+        if (view.best[index].run == 0 || game.score > view.best[index].score)
+            view.best[index] = game;
+        view.last[index] = game;
+    };
+    std::string pending;
+    ReadFileInPieces(
+        kSentGamesFile,
+        [&](const char* bytes, size_t count) {
+            pending.append(bytes, count);
+            size_t start = 0, end;
+            while ((end = pending.find('\n', start)) != std::string::npos) {
+                if (end - start < 200)
+                    takeLine(pending.substr(start, end - start));
+                start = end + 1;
+            }
+            pending.erase(0, start);
+            if (pending.size() > 200)
+                pending.clear();  // a garbled line: skipped
+            return true;
+        },
+        reason);
+}
+
+std::string Percent(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// "#12 (上位 3.4%)" style words for a standing.
+std::string DescribeStanding(const SentGame& game, bool html) {
+    if (!game.asked)
+        return std::to_string(game.score) +
+               (html ? " 点（順位は未確認）" : " (rank not known now)");
+    const RunStanding& standing = game.standing;
+    std::string score = std::to_string(game.score);
+    if (standing.status == "ranked" && standing.rank > 0) {
+        if (html)
+            return score + " 点: 世界 " + std::to_string(standing.rank) + " 位（" +
+                   Percent(standing.percentile) + "% より上）";
+        return score + ": world rank " + std::to_string(standing.rank) + ", better than " +
+               Percent(standing.percentile) + "%";
+    }
+    if (standing.status == "queued")
+        return score + (html ? " 点: 確認待ち" : ": waiting for its verification");
+    std::string why = standing.reason.empty() ? "" : " (" + standing.reason + ")";
+    return score + ": " + standing.status + why;
+}
+
+std::string EscapeHtml(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+WorldView GatherWorldView(int waitMs) {
+    WorldView view;
+    OnlineSettings settings;
+    std::string reason, key;
+    view.waiting = static_cast<int>(WaitingEntries().size());
+    view.refused = RefusedGames();
+    if (ReadOnlineSettings(settings, reason) != SettingsState::Online)
+        return view;
+    view.joined = true;
+    view.name = settings.name;
+    view.server = settings.server;
+    ReadSentGames(view);
+    if (!LoadOrMakePlayerKey(key, reason)) {
+        view.unanswered = std::string(kPlayerKeyFile) + ": " + reason;
+        return view;
+    }
+    // Every question at once; their answers as they come, up to the deadline.
+    SentGame* games[2 * kModeCount];
+    int exchanges[2 * kModeCount];
+    int count = 0;
+    for (int i = 0; i < kModeCount; ++i) {
+        for (SentGame* game : {&view.best[i], &view.last[i]}) {
+            if (game->run == 0)
+                continue;
+            games[count] = game;
+            exchanges[count] = StartHttpExchange(RunRequest(settings.server, game->run, key));
+            count += 1;
+        }
+    }
+    int64_t deadline = MonotonicNs() + static_cast<int64_t>(waitMs) * 1000000;
+    for (int i = 0; i < count; ++i) {
+        HttpAnswer answer;
+        int64_t left = (deadline - MonotonicNs()) / 1000000;
+        if (exchanges[i] < 0 || !WaitForAnswer(exchanges[i], left > 0 ? int(left) : 0, answer)) {
+            view.unanswered = "no answer from " + settings.server + " in time";
+            continue;
+        }
+        if (ReadRunStanding(answer, games[i]->standing, reason))
+            games[i]->asked = true;
+        else
+            view.unanswered = settings.server + ": " + reason;
+    }
+    return view;
+}
+
+std::string FormatWorldView(const WorldView& view) {
+    std::string text;
+    if (!view.joined) {
+        if (view.waiting == 0 && view.refused.empty())
+            return "";
+        text = "\nWorld rankings: not joined (mirutafu --online NAME)\n";
+    } else {
+        text = "\nWorld rankings: " + view.name + " at " + view.server + "\n";
+        for (int i = 0; i < kModeCount; ++i) {
+            text += std::string("  ") + kModes[i].name + ": ";
+            if (view.best[i].run == 0) {
+                text += "no game sent yet\n";
+                continue;
+            }
+            text += "best " + DescribeStanding(view.best[i], false) + "; last " +
+                    DescribeStanding(view.last[i], false) + "\n";
+        }
+        if (!view.unanswered.empty())
+            text += "  (" + view.unanswered + ")\n";
+    }
+    text += "  outbox: " + std::to_string(view.waiting) + " waiting to be sent, " +
+            std::to_string(view.refused.size()) + " refused\n";
+    for (const RefusedGame& game : view.refused)
+        text += "  refused: " + game.entry + ": " + game.reason + "\n";
+    return text;
+}
+
+std::string FormatWorldViewHtml(const WorldView& view) {
+    if (!view.joined && view.waiting == 0 && view.refused.empty())
+        return "";
+    std::string html = "<section id=\"world\">\n<h2>世界ランキング</h2>\n";
+    if (view.joined) {
+        html += "<p>" + EscapeHtml(view.name) + "（" + EscapeHtml(view.server) + "）</p>\n<ul>\n";
+        for (int i = 0; i < kModeCount; ++i) {
+            html += std::string("<li>") + kModes[i].title + ": ";
+            html += view.best[i].run == 0
+                        ? std::string("まだ送ったゲームがありません")
+                        : "最高 " + EscapeHtml(DescribeStanding(view.best[i], true)) + "、前回 " +
+                              EscapeHtml(DescribeStanding(view.last[i], true));
+            html += "</li>\n";
+        }
+        html += "</ul>\n";
+        if (!view.unanswered.empty())
+            html += "<p class=\"none\">" + EscapeHtml(view.unanswered) + "</p>\n";
+    }
+    html += "<p>送信待ち: " + std::to_string(view.waiting) +
+            " 件、拒否: " + std::to_string(view.refused.size()) + " 件</p>\n";
+    for (const RefusedGame& game : view.refused)
+        html += "<p class=\"none\">" + EscapeHtml(game.entry) + ": " + EscapeHtml(game.reason) +
+                "</p>\n";
+    return html + "</section>\n";
+}

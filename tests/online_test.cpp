@@ -1,0 +1,255 @@
+// The real game in a real window joins a real ranking server on 127.0.0.1:
+// its games are ranked with the scores it reached, kept in its outbox while
+// the server is away or the game is killed, refused with the server's words;
+// a run without a server plays at once, and an offline run opens no socket.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/server/server_process.h"
+#include "tests/support/real_window_fixture.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+const char kPlayer[] = "窓のテスター";
+
+}  // namespace
+
+class OnlineGameTest : public RealWindowTest {
+protected:
+    void TearDown() override {
+        StopRankingServer();
+        if (HasFailure())
+            std::fprintf(stderr, "%s",
+                         Output("tail -n 20 " + Quote(root_) + "/server.err").c_str());
+        RealWindowTest::TearDown();
+    }
+
+    // The ranking server on a port of its own (the same one again after a
+    // stop, if it had one), with its SQLite file in the test's folder.
+    void StartRankingServer(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> words = {MIRUTAFU_SERVER, "--listen",
+                                          "127.0.0.1:" + std::to_string(port_), "--database",
+                                          "sqlite:" + root_ + "/rankings.db"};
+        words.insert(words.end(), options.begin(), options.end());
+        ASSERT_TRUE(StartServerProcess(words, root_ + "/server.err", server_, port_));
+    }
+
+    void StopRankingServer() {
+        if (server_ <= 0)
+            return;
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+        server_ = 0;
+    }
+
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    std::vector<std::string> Joining() const {
+        return {"--online", kPlayer, "--server", Address()};
+    }
+
+    // The player's entries in a mode's world ranking: their scores.
+    std::vector<int> RankedScores(const char* mode) {
+        httplib::Client client("127.0.0.1", port_);
+        auto result = client.Get(std::string("/api/v1/rankings/") + mode);
+        std::vector<int> scores;
+        if (!result || result->status != 200)
+            return scores;
+        json body = json::parse(result->body, nullptr, false);
+        if (!body.is_object() || !body["entries"].is_array())
+            return scores;
+        for (const json& entry : body["entries"]) {
+            if (entry["name"] == kPlayer)
+                scores.push_back(entry["score"].get<int>());
+        }
+        return scores;
+    }
+
+    // Waits until the player has `count` ranked games in the mode.
+    std::vector<int> WaitForRanked(const char* mode, size_t count, double seconds) {
+        auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        std::vector<int> scores;
+        while (Clock::now() < until) {
+            scores = RankedScores(mode);
+            if (scores.size() >= count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return scores;
+    }
+
+    // Plays a normal game by clicking the tiles as slowly as a person reacts
+    // to what they see (the server keeps faster first hits unranked); the
+    // score the history noted, once the results show.
+    int PlayNormalGame(const std::string& window) {
+        EXPECT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+        ClickAt(window, kNormalButtonX, kNormalButtonY);
+        EXPECT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
+        EXPECT_GT(PlayUntilTheBanner(window, "online-play", {}, 180), 10);
+        MoveTo(window, 5, 475);
+        EXPECT_TRUE(IsResults(WaitFor(window, IsResults, 10)));
+        std::string history = ReadText(work_ + "/history.csv");
+        size_t line = history.rfind('\n', history.size() - 2) + 1;
+        int score = -1000;
+        std::sscanf(history.c_str() + line, "%*19s,normal,%d,", &score);
+        return score;
+    }
+
+    std::vector<std::string> Outbox() {
+        std::vector<std::string> names;
+        std::string listing = Output("ls " + Quote(work_ + "/outbox") + " 2>/dev/null");
+        size_t start = 0, end;
+        while ((end = listing.find('\n', start)) != std::string::npos) {
+            std::string name = listing.substr(start, end - start);
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".replay") == 0)
+                names.push_back(name);
+            start = end + 1;
+        }
+        return names;
+    }
+
+    // Waits until the outbox holds no game (its answers are read a frame after
+    // they come); what it holds then.
+    std::vector<std::string> WaitForEmptyOutbox(double seconds) {
+        auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        while (Clock::now() < until && !Outbox().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return Outbox();
+    }
+
+    std::string Stats() {
+        return Output("cd " + Quote(work_) + " && env -u DISPLAY " + Quote(Program()) +
+                      " --stats 2>&1");
+    }
+
+    pid_t server_ = 0;
+    int port_ = 0;
+};
+
+TEST_F(OnlineGameTest, AJoinedGameIsRankedWithTheScoreItReachedAndStatsTellsItsRank) {
+    StartRankingServer();
+    pid_t game = StartGame("", {}, {}, Joining());
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << GameStates();
+    int score = PlayNormalGame(window);
+    ASSERT_GT(score, 5);
+    EXPECT_EQ(WaitForRanked("normal", 1, 30), std::vector<int>{score})
+        << "the game's own score, ranked once";
+    EXPECT_EQ(WaitForEmptyOutbox(10), std::vector<std::string>{});
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 10), 0);
+    // The settings and the key stay; the key is the player's alone.
+    EXPECT_NE(ReadText(work_ + "/online.cfg").find(std::string("name ") + kPlayer),
+              std::string::npos);
+    struct stat key {};
+    ASSERT_EQ(stat((work_ + "/player.key").c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    std::string stats = Stats();
+    EXPECT_NE(
+        stats.find("normal: best " + std::to_string(score) + ": world rank 1, better than 0.0%"),
+        std::string::npos)
+        << stats;
+    EXPECT_NE(stats.find("outbox: 0 waiting to be sent, 0 refused"), std::string::npos) << stats;
+    // The progress page says the same.
+    EXPECT_EQ(Output("cd " + Quote(work_) + " && env -u DISPLAY " + Quote(Program()) +
+                     " --stats --html page.html; echo $?"),
+              "0\n");
+    EXPECT_NE(ReadText(work_ + "/page.html").find("世界 1 位"), std::string::npos);
+}
+
+TEST_F(OnlineGameTest, AGameKilledRightAfterItsSaveWhileTheServerIsAwayIsSentAtTheNextStart) {
+    StartRankingServer();
+    pid_t game = StartGame("", {}, {}, Joining());
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << GameStates();
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    StopRankingServer();  // the ticket taken, the server gone during the game
+    int score = PlayNormalGame(window);
+    ASSERT_GT(score, 5);
+    kill(game, SIGKILL);
+    WaitExit(game, 10);
+    std::vector<std::string> waiting = Outbox();
+    ASSERT_EQ(waiting.size(), 1u) << "the game waits in the outbox";
+    EXPECT_NE(waiting[0].find("-normal-" + std::to_string(score) + "-"), std::string::npos)
+        << waiting[0];
+    EXPECT_NE(Stats().find("outbox: 1 waiting to be sent"), std::string::npos);
+
+    StartRankingServer();
+    pid_t again = StartGame();  // online as the settings say
+    EXPECT_EQ(WaitForRanked("normal", 1, 30), std::vector<int>{score});
+    EXPECT_EQ(WaitForEmptyOutbox(10), std::vector<std::string>{});
+    kill(again, SIGTERM);
+    EXPECT_EQ(WaitExit(again, 10), 0);
+}
+
+TEST_F(OnlineGameTest, ARefusedGameIsMovedAsideAndStatsGivesTheServersReason) {
+    StartRankingServer({"--ticket-lifetime", "2"});  // gone before any game ends
+    pid_t game = StartGame("", {}, {}, Joining());
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << GameStates();
+    int score = PlayNormalGame(window);
+    ASSERT_GT(score, 5);
+    EXPECT_EQ(WaitForEmptyOutbox(20), std::vector<std::string>{});
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 10), 0);
+    EXPECT_TRUE(RankedScores("normal").empty());
+    std::string stats = Stats();
+    EXPECT_NE(stats.find("1 refused"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("-normal-" + std::to_string(score) + "-"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("the ticket has expired (HTTP 410)"), std::string::npos) << stats;
+    // Its replay is kept aside all the same.
+    EXPECT_NE(Output("ls " + Quote(work_ + "/outbox/refused")).find(".replay\n"),
+              std::string::npos);
+}
+
+TEST_F(OnlineGameTest, WithoutAServerTheRunPlaysUnrankedAtOnceAndSaysSoOnce) {
+    // A port that takes connections and never answers: the worst kind.
+    int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    socklen_t length = sizeof address;
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+
+    std::string err = root_ + "/unranked.err";
+    auto started = Clock::now();
+    pid_t game = StartGame(err, {}, {}, Joining());
+    std::string window = FindWindow();
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    close(silent);
+    ASSERT_FALSE(window.empty()) << GameStates();
+    EXPECT_LT(seconds, 1.0 + 5.0) << "the ticket's time-out, and a start on a busy machine";
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 10), 0);
+    std::string said = ReadText(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // online as ..., unranked
+    EXPECT_NE(said.find("this run plays unranked: no ticket from " + Address() + ": "),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(OnlineGameTest, AnOfflineRunOpensNoSocket) {
+    std::string trace = root_ + "/connect.trace";
+    pid_t game = StartGame("", {"strace", "-f", "-qq", "-e", "trace=connect,sendto", "-o", trace});
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << GameStates();
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, kNormalButtonX, kNormalButtonY);
+    ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
+    kill(game, SIGTERM);
+    WaitExit(game, 10);
+    std::string calls = ReadText(trace);
+    EXPECT_NE(calls.find("connect("), std::string::npos) << "the display's own socket is seen";
+    EXPECT_EQ(calls.find("AF_INET"), std::string::npos) << calls;
+    EXPECT_FALSE(Output("ls " + Quote(work_)).find("outbox") != std::string::npos);
+}
