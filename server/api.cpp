@@ -110,6 +110,23 @@ void IssueTicket(ServerState& state, httplib::Response& response) {
     Answer(response, 201, json{{"ticket", id}, {"seed", seed}, {"expires", IsoTime(expires)}});
 }
 
+// A used ticket: the same player's same replay, sent again because the
+// first answer was lost, is answered as the first time; anything else is
+// refused.
+void AnswerSentAgain(ServerState& state, const std::string& ticket, const std::string& key,
+                     const std::vector<unsigned char>& replay, httplib::Response& response) {
+    int64_t run = 0;
+    std::string next;
+    switch (FindSameSubmission(state.store, ticket, HashKey(key), replay, run, next)) {
+        case SubmittedRunLookup::Same:
+            return Answer(response, 202, json{{"run", run}, {"status", "queued"}, {"next", next}});
+        case SubmittedRunLookup::Other:
+            return RefuseTicket(response, TicketState::Used);
+        case SubmittedRunLookup::Unavailable:
+            return Unavailable(response);
+    }
+}
+
 void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
@@ -142,6 +159,8 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     uint32_t seed = 0;
     int64_t issued = 0;
     TicketState found = FindTicket(state.store, ticket, now, seed, issued);
+    if (found == TicketState::Used)
+        return AnswerSentAgain(state, ticket, key, replay, response);
     if (found != TicketState::Usable)
         return RefuseTicket(response, found);
     uint64_t frames = 0;
@@ -160,7 +179,7 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
         case Submission::TicketUnknown:
             return RefuseTicket(response, TicketState::Unknown);
         case Submission::TicketUsed:
-            return RefuseTicket(response, TicketState::Used);
+            return AnswerSentAgain(state, ticket, key, replay, response);
         case Submission::TicketExpired:
             return RefuseTicket(response, TicketState::Expired);
         case Submission::NameTaken:

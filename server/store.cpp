@@ -41,6 +41,13 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
     return store.backend->queueRun(store, ticket, name, keyHash, replay, nowMs, followOn, runId);
 }
 
+SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
+                                      const std::string& keyHash,
+                                      const std::vector<unsigned char>& replay, int64_t& runId,
+                                      std::string& nextTicket) {
+    return store.backend->findSameSubmission(store, ticket, keyHash, replay, runId, nextTicket);
+}
+
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
     return store.backend->takeQueuedRun(store, nowMs, leaseMs, run);
 }

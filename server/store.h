@@ -45,6 +45,15 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
                     int64_t nowMs, const FollowOn& followOn, int64_t& runId);
 
+// The run a used ticket served, when the same player sent the same replay
+// with it (a game sent again because its answer was lost): its number and
+// the ticket it handed on.
+enum class SubmittedRunLookup { Same, Other, Unavailable };
+SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
+                                      const std::string& keyHash,
+                                      const std::vector<unsigned char>& replay, int64_t& runId,
+                                      std::string& nextTicket);
+
 struct QueuedRun {
     int64_t id = 0;
     uint32_t seed = 0;

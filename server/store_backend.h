@@ -15,6 +15,10 @@ struct StoreBackend {
     Submission (*queueRun)(Store& store, const std::string& ticket, const std::string& name,
                            const std::string& keyHash, const std::vector<unsigned char>& replay,
                            int64_t nowMs, const FollowOn& followOn, int64_t& runId);
+    SubmittedRunLookup (*findSameSubmission)(Store& store, const std::string& ticket,
+                                             const std::string& keyHash,
+                                             const std::vector<unsigned char>& replay,
+                                             int64_t& runId, std::string& nextTicket);
     bool (*takeQueuedRun)(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
     bool (*finishRun)(Store& store, int64_t runId, const std::string& status,
                       const std::string& reason, const std::string& mode, int score,

@@ -302,10 +302,11 @@ Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::
         if (owner.Text(0, 1) != keyHash)
             return Submission::NameTaken;
         Result used(Run(db, "UPDATE tickets SET used = TRUE WHERE id = $1", Params().Add(ticket)));
-        Result queued(Run(db,
-                          "INSERT INTO runs (ticket, player, replay, submitted_ms, status) "
-                          "VALUES ($1, $2, $3, $4, 'queued') RETURNING id",
-                          Params().Add(ticket).Add(owner.Int(0, 0)).Add(replay).Add(nowMs)));
+        Result queued(Run(
+            db,
+            "INSERT INTO runs (ticket, player, replay, submitted_ms, status, "
+            "next_ticket) VALUES ($1, $2, $3, $4, 'queued', $5) RETURNING id",
+            Params().Add(ticket).Add(owner.Int(0, 0)).Add(replay).Add(nowMs).Add(followOn.ticket)));
         if (!used.Ok() || queued.Rows() != 1)
             return Submission::Failed;
         runId = queued.Int(0, 0);
@@ -440,6 +441,27 @@ bool PostgresTopGames(Store& store, const std::string& mode, int64_t sinceMs, in
     });
 }
 
+SubmittedRunLookup PostgresFindSameSubmission(Store& store, const std::string& ticket,
+                                              const std::string& keyHash,
+                                              const std::vector<unsigned char>& replay,
+                                              int64_t& runId, std::string& nextTicket) {
+    return WithConnection(store, SubmittedRunLookup::Unavailable, [&](PGconn* db, bool& lost) {
+        Result run(Run(db,
+                       "SELECT runs.id, runs.next_ticket, runs.replay, players.key_hash FROM runs "
+                       "JOIN players ON players.id = runs.player WHERE runs.ticket = $1",
+                       Params().Add(ticket)));
+        if (!run.Ok()) {
+            lost = true;
+            return SubmittedRunLookup::Unavailable;
+        }
+        if (run.Rows() != 1 || run.Text(0, 3) != keyHash || run.Bytes(0, 2) != replay)
+            return SubmittedRunLookup::Other;
+        runId = run.Int(0, 0);
+        nextTicket = run.Text(0, 1);
+        return SubmittedRunLookup::Same;
+    });
+}
+
 ReplayLookup PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
     return WithConnection(store, ReplayLookup::Unavailable, [&](PGconn* db, bool& lost) {
         Result run(Run(db,
@@ -468,7 +490,8 @@ int64_t PostgresQueuedRunCount(Store& store) {
 }  // namespace
 
 const StoreBackend kPostgresStore = {
-    "postgresql://",    PostgresOpenStore, PostgresCloseStore,    PostgresAddTicket,
-    PostgresFindTicket, PostgresQueueRun,  PostgresTakeQueuedRun, PostgresFinishRun,
-    PostgresLookUpRun,  PostgresTopGames,  PostgresRankedReplay,  PostgresQueuedRunCount,
+    "postgresql://",        PostgresOpenStore, PostgresCloseStore,         PostgresAddTicket,
+    PostgresFindTicket,     PostgresQueueRun,  PostgresFindSameSubmission, PostgresTakeQueuedRun,
+    PostgresFinishRun,      PostgresLookUpRun, PostgresTopGames,           PostgresRankedReplay,
+    PostgresQueuedRunCount,
 };

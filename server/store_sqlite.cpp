@@ -204,12 +204,13 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
     if (!Statement(engine.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
         return Submission::Failed;
     if (!Statement(engine.db,
-                   "INSERT INTO runs (ticket, player, replay, submitted_ms, status) "
-                   "VALUES (?, ?, ?, ?, 'queued')")
+                   "INSERT INTO runs (ticket, player, replay, submitted_ms, status, next_ticket) "
+                   "VALUES (?, ?, ?, ?, 'queued', ?)")
              .Bind(1, ticket)
              .Bind(2, player)
              .Bind(3, replay)
              .Bind(4, nowMs)
+             .Bind(5, followOn.ticket)
              .Done())
         return Submission::Failed;
     runId = sqlite3_last_insert_rowid(engine.db);
@@ -341,6 +342,25 @@ bool SqliteTopGames(Store& store, const std::string& mode, int64_t sinceMs, int 
     return !top.Failed();
 }
 
+SubmittedRunLookup SqliteFindSameSubmission(Store& store, const std::string& ticket,
+                                            const std::string& keyHash,
+                                            const std::vector<unsigned char>& replay,
+                                            int64_t& runId, std::string& nextTicket) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement run(engine.db,
+                  "SELECT runs.id, runs.next_ticket, runs.replay, players.key_hash FROM runs "
+                  "JOIN players ON players.id = runs.player WHERE runs.ticket = ?");
+    run.Bind(1, ticket);
+    if (!run.Row())
+        return run.Failed() ? SubmittedRunLookup::Unavailable : SubmittedRunLookup::Other;
+    if (run.Text(3) != keyHash || run.Blob(2) != replay)
+        return SubmittedRunLookup::Other;
+    runId = run.Int(0);
+    nextTicket = run.Text(1);
+    return SubmittedRunLookup::Same;
+}
+
 ReplayLookup SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
@@ -364,7 +384,17 @@ int64_t SqliteQueuedRunCount(Store& store) {
 }  // namespace
 
 const StoreBackend kSqliteStore = {
-    "sqlite:",        SqliteOpenStore, SqliteCloseStore,    SqliteAddTicket,
-    SqliteFindTicket, SqliteQueueRun,  SqliteTakeQueuedRun, SqliteFinishRun,
-    SqliteLookUpRun,  SqliteTopGames,  SqliteRankedReplay,  SqliteQueuedRunCount,
+    "sqlite:",
+    SqliteOpenStore,
+    SqliteCloseStore,
+    SqliteAddTicket,
+    SqliteFindTicket,
+    SqliteQueueRun,
+    SqliteFindSameSubmission,
+    SqliteTakeQueuedRun,
+    SqliteFinishRun,
+    SqliteLookUpRun,
+    SqliteTopGames,
+    SqliteRankedReplay,
+    SqliteQueuedRunCount,
 };

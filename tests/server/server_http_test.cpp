@@ -75,8 +75,16 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     Reply nameTaken = Submit(taken.id, sqlName, kKeyB, gameTaken);
     EXPECT_EQ(nameTaken.status, 403);
     EXPECT_EQ(nameTaken.body["error"], "the name belongs to another player's key");
-    Reply reused = Submit(a.id, sqlName, kKeyA, gameA);
-    EXPECT_EQ(reused.status, 409);
+    // A used ticket: the same game sent again by its player (the first
+    // answer lost on the way) is answered as the first time; nothing else.
+    Reply again = Submit(a.id, sqlName, kKeyA, gameA);
+    EXPECT_EQ(again.status, 202) << again.text;
+    EXPECT_EQ(again.body["run"], runA.body["run"]);
+    EXPECT_EQ(again.body["next"], runA.body["next"]);
+    EXPECT_EQ(Submit(a.id, sqlName, kKeyB, gameA).status, 409) << "another player";
+    Reply reused = Submit(a.id, sqlName, kKeyA, gameB);
+    EXPECT_EQ(reused.status, 409) << "another game";
+    EXPECT_EQ(reused.body["error"], "the ticket was used before");
 
     Replay replayA = Decoded(gameA);
     Reply verdictA = Verdict(runA.body["run"], kKeyA);
