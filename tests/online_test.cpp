@@ -87,9 +87,14 @@ protected:
     // Plays a normal game by clicking the tiles as slowly as a person reacts
     // to what they see (the server keeps faster first hits unranked); the
     // score the history noted, once the results show.
-    int PlayNormalGame(const std::string& window) {
-        EXPECT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
-        ClickAt(window, kNormalButtonX, kNormalButtonY);
+    // From the title, or with `again` from the results by リトライ.
+    int PlayNormalGame(const std::string& window, bool again = false) {
+        if (again) {
+            ClickAt(window, kRetryButtonX, kRetryButtonY);
+        } else {
+            EXPECT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+            ClickAt(window, kNormalButtonX, kNormalButtonY);
+        }
         EXPECT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
         EXPECT_GT(PlayUntilTheBanner(window, "online-play", {}, 180), 10);
         MoveTo(window, 5, 475);
@@ -132,7 +137,7 @@ protected:
     int port_ = 0;
 };
 
-TEST_F(OnlineGameTest, AJoinedGameIsRankedWithTheScoreItReachedAndStatsTellsItsRank) {
+TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStatsTellsItsRank) {
     StartRankingServer();
     pid_t game = StartGame("", {}, {}, Joining());
     std::string window = FindWindow();
@@ -141,6 +146,11 @@ TEST_F(OnlineGameTest, AJoinedGameIsRankedWithTheScoreItReachedAndStatsTellsItsR
     ASSERT_GT(score, 5);
     EXPECT_EQ(WaitForRanked("normal", 1, 30), std::vector<int>{score})
         << "the game's own score, ranked once";
+    // The run's next game is sent with the ticket the first handed on.
+    int second = PlayNormalGame(window, true);
+    ASSERT_GT(second, 5);
+    std::vector<int> both = {std::max(score, second), std::min(score, second)};
+    EXPECT_EQ(WaitForRanked("normal", 2, 30), both);
     EXPECT_EQ(WaitForEmptyOutbox(10), std::vector<std::string>{});
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 10), 0);
@@ -151,10 +161,13 @@ TEST_F(OnlineGameTest, AJoinedGameIsRankedWithTheScoreItReachedAndStatsTellsItsR
     ASSERT_EQ(stat((work_ + "/player.key").c_str(), &key), 0);
     EXPECT_EQ(key.st_mode & 0777, 0600u);
     std::string stats = Stats();
-    EXPECT_NE(
-        stats.find("normal: best " + std::to_string(score) + ": world rank 1, better than 0.0%"),
-        std::string::npos)
-        << stats;
+    // Ranks and percentiles (the share of ranked games scoring lower) of the
+    // best game and the last.
+    std::string best = "normal: best " + std::to_string(both[0]) + ": world rank 1, better than " +
+                       (both[0] > both[1] ? "50.0%" : "0.0%");
+    std::string last =
+        "; last " + std::to_string(second) + ": world rank " + (second >= score ? "1" : "2");
+    EXPECT_NE(stats.find(best + last), std::string::npos) << stats;
     EXPECT_NE(stats.find("outbox: 0 waiting to be sent, 0 refused"), std::string::npos) << stats;
     // The progress page says the same.
     EXPECT_EQ(Output("cd " + Quote(work_) + " && env -u DISPLAY " + Quote(Program()) +
