@@ -34,6 +34,7 @@ enum class Joining { AsBefore, Join, Leave };
 struct JoinRequest {
     Joining joining = Joining::AsBefore;
     OnlineSettings settings;
+    const char* ticket = nullptr;  // taken by the launcher (the browser's page)
 };
 
 bool ApplyJoining(const JoinRequest& request) {
@@ -92,7 +93,7 @@ int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
     if (seed != nullptr)
         GiveSeed(*seed);
     else
-        StartOnlineRun(online);
+        StartOnlineRun(online, join.ticket);
     int code = GameMain(nullptr, nullptr, &online);
     EndOnlineRun(online, kSendingWaitMs);
     ReleaseInstanceLock();
@@ -151,12 +152,19 @@ int main(int argc, char** argv) {
         TellProgramEnded(code);
         return code;
     }
-    if ((argc == 3 || argc == 5) && Is(argv[1], "--online")) {
-        JoinRequest join{Joining::Join, {argv[2], argc == 5 ? argv[4] : ""}};
+    if (argc >= 3 && argc % 2 == 1 && Is(argv[1], "--online")) {
+        JoinRequest join{Joining::Join, {argv[2], ""}};
         const char* wrong = CheckPlayerName(join.settings.name);
-        if (wrong == nullptr && argc == 5)
-            wrong = Is(argv[3], "--server") ? CheckServerAddress(join.settings.server)
-                                            : "only --server may follow the name";
+        for (int i = 3; i + 1 < argc && wrong == nullptr; i += 2) {
+            if (Is(argv[i], "--server")) {
+                join.settings.server = argv[i + 1];
+                wrong = CheckServerAddress(join.settings.server);
+            } else if (Is(argv[i], "--ticket")) {
+                join.ticket = argv[i + 1];  // a launcher's, read when the run starts
+            } else {
+                wrong = "only --server URL may follow the name";
+            }
+        }
         if (wrong != nullptr) {
             std::fprintf(stderr, "ミルタフ: --online: %s\n", wrong);
             return 2;
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
         return code;
     }
     if (argc == 2 && Is(argv[1], "--offline")) {
-        int code = PlayGame(nullptr, JoinRequest{Joining::Leave, {}});
+        int code = PlayGame(nullptr, JoinRequest{Joining::Leave, {}, nullptr});
         TellProgramEnded(code);
         return code;
     }

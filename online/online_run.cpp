@@ -27,6 +27,22 @@ void NoteSentGame(const std::string& entry, int64_t runNumber) {
                      reason.c_str());
 }
 
+// "ID:SEED" as a launcher writes it.
+bool ReadGivenTicket(const std::string& given, std::string& ticket, uint32_t& seed) {
+    size_t colon = given.find(':');
+    if (colon == std::string::npos || colon + 1 >= given.size() || given.size() - colon > 11)
+        return false;
+    ticket = given.substr(0, colon);
+    uint64_t value = 0;
+    for (size_t i = colon + 1; i < given.size(); ++i) {
+        if (given[i] < '0' || given[i] > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(given[i] - '0');
+    }
+    seed = static_cast<uint32_t>(value);
+    return IsTicket(ticket) && value <= 0xffffffffull;
+}
+
 void Answered(OnlineRun& run, const HttpAnswer& answer) {
     int64_t runNumber = 0;
     std::string next, reason;
@@ -56,7 +72,7 @@ void Answered(OnlineRun& run, const HttpAnswer& answer) {
 
 }  // namespace
 
-void StartOnlineRun(OnlineRun& run) {
+void StartOnlineRun(OnlineRun& run, const char* given) {
     std::string reason;
     switch (ReadOnlineSettings(run.settings, reason)) {
         case SettingsState::Offline:
@@ -74,10 +90,17 @@ void StartOnlineRun(OnlineRun& run) {
     }
     run.joined = true;
     TidyOutbox();
-    int id = StartHttpExchange(TicketRequest(run.settings.server, kTicketWaitMs));
-    HttpAnswer answer;
     uint32_t seed = 0;
     std::string ticket;
+    if (given != nullptr) {
+        if (!ReadGivenTicket(given, ticket, seed))
+            return Unranked(std::string("no ticket from ") + run.settings.server);
+        run.runTicket = ticket;
+        GiveSeed(seed);
+        return;
+    }
+    int id = StartHttpExchange(TicketRequest(run.settings.server, kTicketWaitMs));
+    HttpAnswer answer;
     if (id < 0)
         return Unranked("no exchange could be started");
     if (!WaitForAnswer(id, kTicketWaitMs + 200, answer))

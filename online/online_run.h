@@ -29,7 +29,9 @@ struct OnlineRun {
 // Start-up, before the platform starts: with the game directory's settings
 // online, takes a ticket and gives its seed to the platform; prints one line
 // when the run plays unranked (or the settings are broken, then offline).
-void StartOnlineRun(OnlineRun& run);
+// `given`: a ticket the program's launcher took ("ID:SEED", or "none" when
+// it had none), as the browser's page does while the game downloads.
+void StartOnlineRun(OnlineRun& run, const char* given = nullptr);
 // At a game's save, for a ranked run: the run so far into the outbox. The
 // entry's name ("" when none was put there: it says why on stderr).
 std::string QueueGameForWorld(const OnlineRun& run, const std::string& replayName,

@@ -164,6 +164,8 @@ bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::strin
 }
 
 bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer) {
+    if (!ExchangesEndWhileWaiting())
+        return TakeHttpAnswer(id, answer);
     int64_t deadline = MonotonicNs() + static_cast<int64_t>(timeoutMs) * 1000000;
     while (!TakeHttpAnswer(id, answer)) {
         int64_t now = MonotonicNs();

@@ -42,7 +42,8 @@ HttpRequest RunRequest(const std::string& server, int64_t run, const std::string
 bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::string& reason);
 
 // Waits up to `timeoutMs` for the exchange `id` (at start-up and in the
-// commands, never while a game is shown). False when it did not end in time.
+// commands, never while a game is shown). False when it did not end in time;
+// at once where no exchange can end while the program waits (the browser).
 bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer);
 
 // What an answer that is no success says: the server's own words, or the

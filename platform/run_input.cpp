@@ -34,7 +34,13 @@ bool TakeFrameInput(RunInput& run, const FrameInput& live) {
         AppendFrameInput(run.record, live);
         return true;
     }
-    return NextFrameInput(*run.fed, run.cursor, run.frame);
+    if (NextFrameInput(*run.fed, run.cursor, run.frame))
+        return true;
+    if (run.framesHeldAtEnd == 0)
+        return false;
+    run.framesHeldAtEnd -= 1;
+    run.frame.buttons = 0;
+    return true;
 }
 
 bool FrameUnseen(const RunInput& run) {

@@ -19,6 +19,9 @@ struct RunInput {
     MersenneTwister twister;
     uint64_t framesTaken = 0;
     FrameInput frame;  // what the game reads this frame
+    // fed: frames the run goes on after its record ends, the hand still and
+    // its buttons up, so that the last screen stays in view.
+    uint64_t framesHeldAtEnd = 0;
 };
 
 // Before the run starts: feed it `record` (null: the hand again).

@@ -232,7 +232,8 @@ void ShowRun(ServerState& state, const httplib::Request& request, httplib::Respo
 
 void ShowRanking(ServerState& state, const httplib::Request& request, httplib::Response& response) {
     std::string mode = request.matches[1];
-    if (FindModeNamed(mode.c_str()) == nullptr)
+    const ModeInfo* info = FindModeNamed(mode.c_str());
+    if (info == nullptr)
         return Refuse(response, 404, "no such mode (normal, hard or kusomuzu)");
     std::string period = request.has_param("period") ? request.get_param_value("period") : "all";
     int64_t since = PeriodStartMs(period, NowMs());
@@ -250,7 +251,8 @@ void ShowRanking(ServerState& state, const httplib::Request& request, httplib::R
                                {"run", entry.run}});
     }
     response.set_header("Cache-Control", "public, max-age=10");
-    Answer(response, 200, json{{"mode", mode}, {"period", period}, {"entries", entries}});
+    Answer(response, 200,
+           json{{"mode", mode}, {"title", info->title}, {"period", period}, {"entries", entries}});
 }
 
 void ShowPage(ServerState& state, const httplib::Request& request, httplib::Response& response) {

@@ -62,7 +62,8 @@ std::string RankingsPage(const std::string& period, const std::vector<ModeRankin
             page += "<tr><td class=\"n\">" + std::to_string(entry.rank) + "</td><td>" +
                     EscapeHtml(entry.name) + "</td><td class=\"n\">" + std::to_string(entry.score) +
                     "</td><td>" + FormatUtc(entry.playedMs, "%Y-%m-%d %H:%M") +
-                    "</td><td><a href=\"/api/v1/replays/" + std::to_string(entry.run) +
+                    "</td><td><a href=\"/?watch=" + std::to_string(entry.run) +
+                    "\">見る</a> <a href=\"/api/v1/replays/" + std::to_string(entry.run) +
                     "\" download>↓</a></td></tr>\n";
         }
         if (mode.entries.empty())

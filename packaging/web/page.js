@@ -47,6 +47,28 @@ const kTranslations = [
    file => `${file} のゲームは最後まで記録できません`],
 ];
 
+// The game's lines about the world rankings: told in the panel, not as a
+// message over the field (an unranked run is no fault of the player's).
+const kWorldLines = [
+  [/^online as (.*) at (\S+)$/, name => `${name} として参加しています。`],
+  [/^offline: no game is sent$/, () => ''],
+  [/^this run plays unranked: (.*)$/,
+   why => `このゲームは世界ランキングに送られません (サーバーからチケットを受け取れませんでした): ${why}`],
+  [/^(\S+) stays in the outbox: (.*)$/,
+   (file, why) => `ゲームを送れませんでした。あとでもう一度送ります: ${why}`],
+  [/^the ranking server refused (\S+): (.*)$/,
+   (file, why) => `ランキングサーバーがゲームを受け付けませんでした: ${why}`],
+];
+
+function worldLine(line) {
+  const text = line.replace(/^ミルタフ: /, '');
+  for (const [pattern, say] of kWorldLines) {
+    const found = pattern.exec(text);
+    if (found) return say(...found.slice(1));
+  }
+  return null;
+}
+
 function inJapanese(line) {
   const text = line.replace(/^ミルタフ: /, '');
   for (const [pattern, say] of kTranslations) {
@@ -108,7 +130,12 @@ progressTab.addEventListener('click', () => {
   progressTab.style.right = progress.hidden ? '0' : progress.offsetWidth + 'px';
 });
 
-document.getElementById('restart').addEventListener('click', () => location.reload());
+// After a watched replay, a new start is the game itself, not the replay again.
+let watching = false;
+document.getElementById('restart').addEventListener('click', () => {
+  if (watching) location.search = '';
+  else location.reload();
+});
 
 // --- Downloading and starting the game ------------------------------------
 
@@ -145,7 +172,12 @@ var Module = {
   print: text => console.log(text),
   printErr: text => {
     console.error(text);
-    if (text.startsWith('ミルタフ: ')) showMessage(inJapanese(text));
+    const world = worldLine(text);
+    if (world !== null) {
+      if (world) worldStatus.textContent = world;
+    } else if (text.startsWith('ミルタフ: ')) {
+      showMessage(inJapanese(text));
+    }
   },
   setStatus: text => { if (!text) statusText.style.display = 'none'; },
   // 終了 on the title ends the program: the page says so and offers a new
@@ -156,6 +188,7 @@ var Module = {
     canvas.hidden = true;
     progressTab.hidden = true;
     progress.hidden = true;
+    if (watching) document.querySelector('#ended p').textContent = 'リプレイが終わりました。';
     document.getElementById('ended').hidden = false;
     document.getElementById('restart').focus();
   },
@@ -166,13 +199,167 @@ var Module = {
     progressShown = true;
     progressTab.hidden = false;
     placeProgressTab();
+    refreshWorldSoon();
   },
 };
 
+// --- The world rankings ----------------------------------------------------
+
+// Joined by a name kept in this browser; the game is then started online
+// with the server that serves this page (one address for the game, the
+// interface and the rankings page). Without a name nothing is fetched.
+const kNameKey = 'mirutafu-name';
+const kModeNames = ['normal', 'hard', 'kusomuzu'];
+const playerName = localStorage.getItem(kNameKey);
+const worldStatus = document.getElementById('world-status');
+const worldTables = document.getElementById('world-tables');
+const nameInput = document.getElementById('player-name');
+nameInput.value = playerName || '';
+
+// A new name (or none: offline) takes effect in a new run of the game.
+document.getElementById('join').addEventListener('submit', event => {
+  event.preventDefault();
+  const name = nameInput.value.trim();
+  if (name) localStorage.setItem(kNameKey, name);
+  else localStorage.removeItem(kNameKey);
+  location.reload();
+});
+
+// A replay file of the player's, watched in a new run of the page.
+document.getElementById('watch-file').addEventListener('change', event => {
+  const file = event.target.files[0];
+  if (!file) return;
+  if (file.size > 1 << 20) {
+    showMessage(`ミルタフ: ${file.name} はリプレイにしては大きすぎます`);
+    return;
+  }
+  file.arrayBuffer().then(bytes => {
+    let text = '';
+    for (const byte of new Uint8Array(bytes)) text += String.fromCharCode(byte);
+    sessionStorage.setItem('mirutafu-watch', btoa(text));
+    location.search = '?watch=file';
+  });
+});
+
+// Asked afresh each time: the rankings are cached for others, not for the
+// player who has just played.
+const fetchJson = (url, headers = {}) =>
+  fetch(url, { headers, cache: 'no-cache', signal: AbortSignal.timeout(5000) }).then(response => {
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    return response.json();
+  });
+
+// The game's own notes (in its storage): the player's key, and each mode's
+// best and last game sent (run numbers).
+function sentGames() {
+  const fs = window.Module && Module.FS;
+  const read = name => { try { return fs.readFile('/game/' + name, { encoding: 'utf8' }); } catch { return ''; } };
+  if (!fs) return { key: '', modes: {} };
+  const modes = {};
+  for (const line of read('world-runs.csv').split('\n').slice(1)) {
+    const [run, mode, score] = line.split(',');
+    if (!run || !kModeNames.includes(mode)) continue;
+    const game = { run: Number(run), score: Number(score) };
+    const seen = modes[mode] || (modes[mode] = {});
+    if (!seen.best || game.score > seen.best.score) seen.best = game;
+    seen.last = game;
+  }
+  return { key: read('player.key').trim(), modes };
+}
+
+async function standing(game, key) {
+  const state = await fetchJson(`/api/v1/runs/${game.run}`, { 'X-Player-Key': key });
+  const played = state.games && state.games[state.games.length - 1];
+  if (state.status === 'ranked' && played && played.rank)
+    return `${game.score} 点 (世界 ${played.rank} 位)`;
+  return state.status === 'queued' ? `${game.score} 点 (確認待ち)` : `${game.score} 点 (ランク外)`;
+}
+
+function element(tag, text, className) {
+  const made = document.createElement(tag);
+  if (text !== undefined) made.textContent = text;
+  if (className) made.className = className;
+  return made;
+}
+
+async function refreshWorld() {
+  if (!playerName) {
+    worldStatus.textContent = '名前を入れて参加すると、ゲームが世界ランキングに送られます。';
+    return;
+  }
+  let rankings;
+  try {
+    rankings = await Promise.all(kModeNames.map(mode => fetchJson(`/api/v1/rankings/${mode}`)));
+  } catch (error) {
+    worldStatus.textContent = `ランキングサーバーに届きません: ${error.message}`;
+    return;
+  }
+  const { key, modes } = sentGames();
+  const sections = [];
+  for (const ranking of rankings) {
+    const section = element('section');
+    section.dataset.mode = ranking.mode;
+    section.append(element('h3', ranking.title));
+    const own = modes[ranking.mode];
+    if (own && key) {
+      try {
+        const best = await standing(own.best, key);
+        const last = await standing(own.last, key);
+        section.append(element('p', `あなた: 最高 ${best}、前回 ${last}`, 'own'));
+      } catch (error) {
+        section.append(element('p', `あなたの順位を読めません: ${error.message}`, 'own'));
+      }
+    }
+    const list = element('ol');
+    for (const entry of ranking.entries.slice(0, 10)) {
+      const item = element('li', `${entry.name} ${entry.score} 点 `);
+      const link = element('a', '見る');
+      link.href = `/?watch=${encodeURIComponent(entry.run)}`;
+      item.append(link);
+      list.append(item);
+    }
+    if (!ranking.entries.length) list.append(element('li', 'まだだれもいません'));
+    section.append(list);
+    sections.push(section);
+  }
+  worldTables.replaceChildren(...sections);
+}
+
+// After each game: at once, and again once the server has played it again.
+let refreshTimer = null;
+function refreshWorldSoon() {
+  refreshWorld();
+  clearTimeout(refreshTimer);
+  refreshTimer = setTimeout(refreshWorld, 3000);
+}
+
+function takeTicket() {
+  return fetch('/api/v1/tickets', { method: 'POST', signal: AbortSignal.timeout(1000) })
+    .then(response => response.status === 201 ? response.json() : null)
+    .then(ticket => ticket && /^[0-9a-f]{32}$/.test(ticket.ticket) && Number.isInteger(ticket.seed)
+      ? `${ticket.ticket}:${ticket.seed}` : 'none')
+    .catch(() => 'none');
+}
+
 // ?replay=PATH: a replay kept on this site, watched (its last 35 seconds)
 // in place of a game. Only this site's own: the page fetches nothing else.
+// ?watch=RUN: a ranked game's replay from the ranking server serving this
+// page; ?watch=file: the file the player chose. The player's own scores are
+// not touched by watching.
 function replayAsked() {
-  const asked = new URLSearchParams(location.search).get('replay');
+  const search = new URLSearchParams(location.search);
+  const watch = search.get('watch');
+  if (watch === 'file') {
+    const text = atob(sessionStorage.getItem('mirutafu-watch') || '');
+    const bytes = Uint8Array.from(text, c => c.charCodeAt(0));
+    return { name: '選んだリプレイ', bytes: bytes.buffer };
+  }
+  if (watch !== null) {
+    if (!/^[1-9][0-9]{0,17}$/.test(watch))
+      throw new Error(`見るゲームの番号が正しくありません: ${watch}`);
+    return { name: `ランキングのゲーム ${watch} のリプレイ`, url: new URL(`/api/v1/replays/${watch}`, location.href).href };
+  }
+  const asked = search.get('replay');
   if (asked === null) return null;
   const url = new URL(asked, location.href);
   if (url.origin !== location.origin)
@@ -182,11 +369,15 @@ function replayAsked() {
 
 function start() {
   const replay = replayAsked();
+  watching = replay !== null;
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
   wasm.catch(fail);  // said at once, not only once the script asks for it
-  const watched = replay &&
-    download(replay.url, replay.name).then(response => bytesOf(replay.name, response));
+  const watched = replay && (replay.bytes ? Promise.resolve(replay.bytes) :
+    download(replay.url, replay.name).then(response => bytesOf(replay.name, response)));
+  // Online: a ticket taken while the game downloads (a second at most).
+  const online = !replay && playerName ? takeTicket().then(ticket =>
+    ['--online', playerName, '--server', location.origin, '--ticket', ticket]) : Promise.resolve(['--offline']);
   // Compiled as it downloads (where the server names its type), while the
   // data and the script still come; instantiated when the script asks.
   const broken = error => {
@@ -207,8 +398,9 @@ function start() {
     return {};
   };
   // The game's script runs once its data is here: it asks for the data at once.
-  Promise.all([data, watched]).then(([bytes, replayBytes]) => {
+  Promise.all([data, watched, online]).then(([bytes, replayBytes, joining]) => {
     Module.getPreloadedPackage = () => bytes;
+    if (!replayBytes) Module.arguments = joining;
     if (replayBytes) {
       Module.arguments = ['--replay', '/watch.replay'];
       Module.preRun = [() => Module.FS.writeFile('/watch.replay', new Uint8Array(replayBytes))];

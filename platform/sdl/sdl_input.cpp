@@ -101,6 +101,9 @@ int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
     if (gSdl.running)
         return -1;
     FeedRunInput(gSdl.input, record, unseenFrames);
+    // Watched: the record's last screen (a game's results) stays three
+    // seconds before the run ends.
+    gSdl.input.framesHeldAtEnd = record != nullptr ? 3 * kStepsPerSecond : 0;
     return 0;
 }
 

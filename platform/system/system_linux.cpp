@@ -438,3 +438,7 @@ bool SecureRandomBytes(unsigned char* bytes, size_t count) {
     }
     return true;
 }
+
+bool ExchangesEndWhileWaiting() {
+    return true;
+}

@@ -35,5 +35,10 @@ int StartHttpExchange(const HttpRequest& request);
 // it is under way.
 bool TakeHttpAnswer(int id, HttpAnswer& answer);
 
+// Whether an exchange can end while the program waits for it: on the
+// desktops (their exchanges have threads of their own); not in the browser,
+// whose fetch answers only once the program yields to the page.
+bool ExchangesEndWhileWaiting();
+
 // Random bytes from the system's source for secrets. False if it gave none.
 bool SecureRandomBytes(unsigned char* bytes, size_t count);

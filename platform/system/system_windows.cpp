@@ -555,3 +555,7 @@ bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
                              const unsigned char* bytes, size_t count, std::string& reason) {
     return ReplaceFileWhole(name, temporaryName, bytes, count, reason);
 }
+
+bool ExchangesEndWhileWaiting() {
+    return true;
+}

@@ -87,6 +87,8 @@ test('a name of markup and script is shown on the rankings page as text', { time
     assert.equal(await link.count(), 1);
     const download = await fetch(`${base}/api/v1/replays/${run}`);
     assert.deepEqual(Buffer.from(await download.arrayBuffer()), replay);
+    // And is watched in the browser build from the page's other link.
+    assert.equal(await page.locator(`a[href="/?watch=${run}"]`).count(), 1);
   } finally {
     await browser.close();
     child.kill('SIGTERM');
