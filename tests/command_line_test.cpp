@@ -47,12 +47,12 @@ TEST_P(CommandLineTest, AnswersOnTheRightStreamWithTheRightCode) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     ::testing::Values(
-        CommandCase{"help", "--help", "usage: mirutafu [--seed N", "", 0},
-        CommandCase{"short_help", "-h", "usage: mirutafu [--seed N", "", 0},
+        CommandCase{"help", "--help", "usage: mirutafu [--online NAME", "", 0},
+        CommandCase{"short_help", "-h", "usage: mirutafu [--online NAME", "", 0},
         CommandCase{"version", "--version", "mirutafu 1.", "", 0},
-        CommandCase{"unknown", "--fly", "", "usage: mirutafu [--seed N", 2},
-        CommandCase{"help_with_more", "--help --version", "", "usage: mirutafu [--seed N", 2},
-        CommandCase{"verify_without_file", "--verify", "", "usage: mirutafu [--seed N", 2},
+        CommandCase{"unknown", "--fly", "", "usage: mirutafu [--online NAME", 2},
+        CommandCase{"help_with_more", "--help --version", "", "usage: mirutafu [--online NAME", 2},
+        CommandCase{"verify_without_file", "--verify", "", "usage: mirutafu [--online NAME", 2},
         CommandCase{"verify_missing", "--verify nothing.replay", "",
                     "ミルタフ: cannot replay nothing.replay: No such file or directory", 1},
         CommandCase{"verify_no_best_yet", "--verify best-hard", "",
@@ -63,7 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "ミルタフ: --seed 4294967296: not a number from 0 to 4294967295", 2},
         CommandCase{"seed_negative", "--seed -5", "",
                     "ミルタフ: --seed -5: not a number from 0 to 4294967295", 2},
-        CommandCase{"seed_without_number", "--seed", "", "usage: mirutafu [--seed N", 2}),
+        CommandCase{"seed_without_number", "--seed", "", "usage: mirutafu [--online NAME", 2},
+        CommandCase{"online_without_name", "--online", "", "usage: mirutafu [--online NAME", 2},
+        CommandCase{"online_long_name", "--online 12345678901234567", "",
+                    "ミルタフ: --online: the name must be 1 to 16 characters", 2},
+        CommandCase{"online_control_character", "--online \"$(printf 'a\\tb')\"", "",
+                    "ミルタフ: --online: the name holds a control character or is not UTF-8", 2},
+        CommandCase{"online_other_scheme", "--online 名前 --server ftp://example.org", "",
+                    "ミルタフ: --online: the server's address must begin with http:// or https://",
+                    2},
+        CommandCase{"online_unknown_option", "--online 名前 --color red", "",
+                    "ミルタフ: --online: only --server URL may follow the name", 2}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 }  // namespace
