@@ -2,6 +2,8 @@
 // its games are ranked with the scores it reached, kept in its outbox while
 // the server is away or the game is killed, refused with the server's words;
 // a run without a server plays at once, and an offline run opens no socket.
+// tools/test_windows.sh runs the first with the Windows build under Wine
+// (MIRUTAFU_UNPACKED set), whose requests go through WinHTTP.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -22,6 +24,10 @@ const char kPlayer[] = "窓のテスター";
 
 class OnlineGameTest : public RealWindowTest {
 protected:
+    static bool UnderWine() { return std::getenv("MIRUTAFU_UNPACKED") != nullptr; }
+    // Wine draws nothing for the first seconds of a new window.
+    double FirstTitle() const { return UnderWine() ? 60 : 10; }
+
     void TearDown() override {
         StopRankingServer();
         if (HasFailure())
@@ -92,7 +98,7 @@ protected:
         if (again) {
             ClickAt(window, kRetryButtonX, kRetryButtonY);
         } else {
-            EXPECT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+            EXPECT_TRUE(IsTitle(WaitFor(window, IsTitle, FirstTitle())));
             ClickAt(window, kNormalButtonX, kNormalButtonY);
         }
         EXPECT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
@@ -128,9 +134,9 @@ protected:
         return Outbox();
     }
 
-    std::string Stats() {
-        return Output("cd " + Quote(work_) + " && env -u DISPLAY " + Quote(Program()) +
-                      " --stats 2>&1");
+    std::string Stats(const std::string& more = "") {
+        return Output("cd " + Quote(work_) + " && DISPLAY=" + display_.name + " " +
+                      Quote(Program()) + " --stats" + more + " 2>&1");
     }
 
     pid_t server_ = 0;
@@ -154,12 +160,14 @@ TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStat
     EXPECT_EQ(WaitForEmptyOutbox(10), std::vector<std::string>{});
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 10), 0);
-    // The settings and the key stay; the key is the player's alone.
+    // The settings and the key stay; on Linux the key is the player's alone.
     EXPECT_NE(ReadText(work_ + "/online.cfg").find(std::string("name ") + kPlayer),
               std::string::npos);
     struct stat key {};
     ASSERT_EQ(stat((work_ + "/player.key").c_str(), &key), 0);
-    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    if (!UnderWine()) {
+        EXPECT_EQ(key.st_mode & 0777, 0600u);
+    }
     std::string stats = Stats();
     // Ranks and percentiles (the share of ranked games scoring lower) of the
     // best game and the last.
@@ -170,9 +178,7 @@ TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStat
     EXPECT_NE(stats.find(best + last), std::string::npos) << stats;
     EXPECT_NE(stats.find("outbox: 0 waiting to be sent, 0 refused"), std::string::npos) << stats;
     // The progress page says the same.
-    EXPECT_EQ(Output("cd " + Quote(work_) + " && env -u DISPLAY " + Quote(Program()) +
-                     " --stats --html page.html; echo $?"),
-              "0\n");
+    EXPECT_EQ(Stats(" --html page.html >/dev/null; echo $?"), "0\n");
     EXPECT_NE(ReadText(work_ + "/page.html").find("世界 1 位"), std::string::npos);
 }
 

@@ -2,7 +2,8 @@
 # The Windows tests: builds the Windows zip (tools/build_windows.sh), unpacks
 # it, and plays the real mirutafu.exe under Wine on a virtual display with the
 # real-window fixture: a whole game, the score files, a second copy, a missing
-# asset folder. Wine runs in a prefix of its own under build-windows/.
+# asset folder, a joined run ranked by a real server. Wine runs in a prefix of
+# its own under build-windows/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install_dependencies.sh" test
@@ -52,7 +53,8 @@ cmake "$out" -DBUILD_TESTING=OFF >/dev/null
 wineserver -w
 
 cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu_windows_tests mirutafu_look_tests
+cmake --build "$root/build" --target mirutafu_windows_tests mirutafu_look_tests \
+    mirutafu_online_tests mirutafu-server
 # The Linux build's screens, for the Windows build's to be compared with.
 looks="$out/looks"
 rm -rf "$looks"
@@ -60,4 +62,8 @@ mkdir -p "$looks"
 MIRUTAFU_LOOK_DIR="$looks" "$root/build/tests/mirutafu_look_tests" --gtest_brief=1
 MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" MIRUTAFU_LOOK_DIR="$looks" \
     "$root/build/tests/mirutafu_windows_tests"
+# The world rankings through WinHTTP: two games of a joined run ranked by a
+# real server on 127.0.0.1, and --stats telling their ranks.
+MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" \
+    "$root/build/tests/mirutafu_online_tests" --gtest_filter="OnlineGameTest.EveryGameOfAJoinedRun*"
 wineserver -k || true
