@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "history/html_text.h"
 #include "online/online_run.h"
 #include "online/online_settings.h"
 #include "platform/system/system_clock.h"
@@ -78,32 +79,6 @@ std::string DescribeStanding(const SentGame& game, bool html) {
         return score + (html ? " 点: 確認待ち" : ": waiting for its verification");
     std::string why = standing.reason.empty() ? "" : " (" + standing.reason + ")";
     return score + ": " + standing.status + why;
-}
-
-std::string EscapeHtml(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
 }
 
 }  // namespace

@@ -2,32 +2,6 @@
 
 #include <ctime>
 
-std::string EscapeHtml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string FormatUtc(int64_t ms, const char* format) {
     std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm utc{};

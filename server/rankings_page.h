@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "history/html_text.h"
 #include "server/store.h"
 
-std::string EscapeHtml(const std::string& text);
 // Milliseconds since 1970 as strftime's `format` has them in UTC.
 std::string FormatUtc(int64_t ms, const char* format);
 
