@@ -134,10 +134,16 @@ protected:
         return Outbox();
     }
 
-    std::string Stats(const std::string& more = "") {
-        return Output("cd " + Quote(work_) + " && DISPLAY=" + display_.name + " " +
-                      Quote(Program()) + " --stats" + more + " 2>&1");
+    // The program's words (as a console shows them: Windows ends lines in
+    // CR LF, read here as LF).
+    std::string Command(const std::string& arguments) {
+        std::string said = Output("cd " + Quote(work_) + " && DISPLAY=" + display_.name + " " +
+                                  Quote(Program()) + " " + arguments);
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        return said;
     }
+
+    std::string Stats(const std::string& more = "") { return Command("--stats" + more + " 2>&1"); }
 
     pid_t server_ = 0;
     int port_ = 0;
@@ -158,8 +164,11 @@ TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStat
     std::vector<int> both = {std::max(score, second), std::min(score, second)};
     EXPECT_EQ(WaitForRanked("normal", 2, 30), both);
     EXPECT_EQ(WaitForEmptyOutbox(10), std::vector<std::string>{});
-    kill(game, SIGTERM);
-    EXPECT_EQ(WaitExit(game, 10), 0);
+    // Out through the title's exit button (Wine takes SIGTERM as a kill).
+    ClickAt(window, kResultsToTitleX, kResultsToTitleY);
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
+    EXPECT_EQ(WaitExit(game, 20), 0);
     // The settings and the key stay; on Linux the key is the player's alone.
     EXPECT_NE(ReadText(work_ + "/online.cfg").find(std::string("name ") + kPlayer),
               std::string::npos);
@@ -180,6 +189,16 @@ TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStat
     // The progress page says the same.
     EXPECT_EQ(Stats(" --html page.html >/dev/null; echo $?"), "0\n");
     EXPECT_NE(ReadText(work_ + "/page.html").find("世界 1 位"), std::string::npos);
+    // The best game's replay, downloaded from the server, is the game's own
+    // file: --verify (and so --replay) takes it.
+    httplib::Client client("127.0.0.1", port_);
+    auto ranking = client.Get("/api/v1/rankings/normal");
+    ASSERT_TRUE(ranking);
+    int64_t run = json::parse(ranking->body)["entries"][0]["run"];
+    auto replay = client.Get("/api/v1/replays/" + std::to_string(run));
+    ASSERT_TRUE(replay && replay->status == 200);
+    std::ofstream(work_ + "/downloaded.replay", std::ios::binary) << replay->body;
+    EXPECT_EQ(Command("--verify downloaded.replay"), std::to_string(both[0]) + "\n");
 }
 
 TEST_F(OnlineGameTest, AGameKilledRightAfterItsSaveWhileTheServerIsAwayIsSentAtTheNextStart) {

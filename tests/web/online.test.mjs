@@ -6,32 +6,16 @@
 // tables stay as they were.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { isTitle, isCountdown, isResults, buttons } from './screens.mjs';
-import { chromiumOptions, sleep, shoot, waitFor, clickField, playUntilTheBanner } from './site.mjs';
+import { chromiumOptions, sleep, shoot, waitFor, clickField, playUntilTheBanner, startRankingServer } from './site.mjs';
 
 const server = process.env.MIRUTAFU_SERVER;
 const site = process.env.MIRUTAFU_SITE;
 const player = 'ブラウザの人';
-
-async function startServer(directory) {
-  const child = spawn(server, ['--listen', '127.0.0.1:0', '--site', site,
-                               '--database', `sqlite:${join(directory, 'rankings.db')}`],
-                      { stdio: ['ignore', 'pipe', 'ignore'] });
-  const line = await new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', chunk => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.split('\n')[0]);
-    });
-    child.on('exit', code => reject(new Error(`the server ended with ${code}`)));
-  });
-  return { child, base: line.match(/http:\/\/[0-9.:]+/)[0] };
-}
 
 const readTable = (page, name) => page.evaluate(n => Array.from(Module.FS.readFile('/game/' + n)), name);
 
@@ -50,7 +34,7 @@ test('a name entered beside the field, a ranked game, its rank in the panel and 
      { timeout: 240000 }, async () => {
   assert.ok(server && site, 'MIRUTAFU_SERVER and MIRUTAFU_SITE name the server and the site');
   const directory = mkdtempSync(join(tmpdir(), 'mirutafu-online-'));
-  const { child, base } = await startServer(directory);
+  const { child, base } = await startRankingServer(directory, ['--site', site]);
   const profile = join(directory, 'profile');
   // Wide enough for the panel's tab in the margin beside the field.
   const context = await chromium.launchPersistentContext(profile,

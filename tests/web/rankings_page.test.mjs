@@ -4,28 +4,15 @@
 // made of it, no script run, nothing fetched from elsewhere.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { startRankingServer } from './site.mjs';
 
 const server = process.env.MIRUTAFU_SERVER;
 const scriptedGame = process.env.MIRUTAFU_SCRIPTED_GAME;
-
-async function startServer(directory) {
-  const child = spawn(server, ['--listen', '127.0.0.1:0', '--database', `sqlite:${join(directory, 'rankings.db')}`],
-                      { stdio: ['ignore', 'pipe', 'ignore'] });
-  const line = await new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', chunk => {
-      text += chunk;
-      if (text.includes('\n')) resolve(text.split('\n')[0]);
-    });
-    child.on('exit', code => reject(new Error(`the server ended with ${code}`)));
-  });
-  return { child, base: line.match(/http:\/\/[0-9.:]+/)[0] };
-}
 
 // A normal game by the scripted game, seeded with `seed`: the replay it kept.
 function playGame(directory, seed) {
@@ -41,7 +28,7 @@ function playGame(directory, seed) {
 test('a name of markup and script is shown on the rankings page as text', { timeout: 120000 }, async () => {
   assert.ok(server && scriptedGame, 'MIRUTAFU_SERVER and MIRUTAFU_SCRIPTED_GAME name the programs');
   const directory = mkdtempSync(join(tmpdir(), 'mirutafu-rankings-'));
-  const { child, base } = await startServer(directory);
+  const { child, base } = await startRankingServer(directory);
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium', headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],

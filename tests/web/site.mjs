@@ -10,6 +10,23 @@ import { Shot, isBanner, findNextTile } from './screens.mjs';
 
 export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
+// The ranking server (MIRUTAFU_SERVER) on a free port of 127.0.0.1 with its
+// SQLite file in `directory`: the process and the address it serves.
+export async function startRankingServer(directory, options = []) {
+  const child = spawn(process.env.MIRUTAFU_SERVER,
+                      ['--listen', '127.0.0.1:0', '--database', `sqlite:${join(directory, 'rankings.db')}`, ...options],
+                      { stdio: ['ignore', 'pipe', 'ignore'] });
+  const line = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', chunk => {
+      text += chunk;
+      if (text.includes('\n')) resolve(text.split('\n')[0]);
+    });
+    child.on('exit', code => reject(new Error(`the server ended with ${code}`)));
+  });
+  return { child, base: line.match(/http:\/\/[0-9.:]+/)[0] };
+}
+
 // Chromium from Debian, with no network of its own.
 export const chromiumOptions = {
   executablePath: '/usr/bin/chromium',
