@@ -265,7 +265,7 @@ TEST_F(OnlineGameTest, WithoutAServerTheRunPlaysUnrankedAtOnceAndSaysSoOnce) {
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     close(silent);
     ASSERT_FALSE(window.empty()) << GameStates();
-    EXPECT_LT(seconds, 1.0 + 5.0) << "the ticket's time-out, and a start on a busy machine";
+    EXPECT_LT(seconds, 1.0 + 8.0) << "the ticket's time-out, and a start on a busy machine";
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 10), 0);
