@@ -74,6 +74,8 @@ SettingsState ReadOnlineSettings(OnlineSettings& settings, std::string& reason) 
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? end : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();  // edited by hand on Windows
         if (line.empty())
             continue;
         if (line.rfind("name ", 0) == 0)
