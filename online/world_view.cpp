@@ -105,7 +105,8 @@ WorldView GatherWorldView(int waitMs) {
     int count = 0;
     for (int i = 0; i < kModeCount; ++i) {
         for (SentGame* game : {&view.best[i], &view.last[i]}) {
-            if (game->run == 0)
+            // The last game is often the best: asked about once.
+            if (game->run == 0 || (game == &view.last[i] && game->run == view.best[i].run))
                 continue;
             games[count] = game;
             exchanges[count] = StartHttpExchange(RunRequest(settings.server, game->run, key));
@@ -124,6 +125,10 @@ WorldView GatherWorldView(int waitMs) {
             games[i]->asked = true;
         else
             view.unanswered = settings.server + ": " + reason;
+    }
+    for (int i = 0; i < kModeCount; ++i) {
+        if (view.last[i].run != 0 && view.last[i].run == view.best[i].run)
+            view.last[i] = view.best[i];
     }
     return view;
 }
