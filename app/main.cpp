@@ -125,6 +125,7 @@ bool Is(const char* argument, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareDesktopSession();
     if (argc == 1) {
         int code = PlayGame();
         TellProgramEnded(code);

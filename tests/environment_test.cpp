@@ -83,6 +83,24 @@ TEST_F(EnvironmentTest, MissingFontLeavesTextInvisibleAndPlaysOn) {
     EXPECT_EQ(PlayForAWhile(game, false), 0);
 }
 
+// A desktop without a D-Bus session bus: libdbus would start one through
+// dbus-launch and wait for its answer; one that never answers (here: a
+// stand-in that only sleeps) must not hold the game up, nor be run at all.
+TEST_F(EnvironmentTest, NoSessionBusHoldsNothingUp) {
+    std::string tools = root_ + "/tools";
+    std::string marker = root_ + "/dbus-launch-ran";
+    ASSERT_EQ(mkdir(tools.c_str(), 0755), 0);
+    std::ofstream(tools + "/dbus-launch")
+        << "#!/bin/sh\n: > " << Quote(marker) << "\nexec sleep 20\n";
+    ASSERT_EQ(chmod((tools + "/dbus-launch").c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    pid_t game =
+        StartGame("", {"env", "-u", "DBUS_SESSION_BUS_ADDRESS",
+                       "PATH=" + tools + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+    EXPECT_EQ(PlayForAWhile(game), 0);
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "dbus-launch was run";
+}
+
 TEST_F(EnvironmentTest, NoDisplayEndsWithMinusOneAndSaysWhy) {
     std::string before = ScoreBytes();
     std::string errPath = root_ + "/nodisplay.err";

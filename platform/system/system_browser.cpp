@@ -267,6 +267,8 @@ void MarkFirstPicture() {
 }
 
 // A file's presence is quickly known: nothing to begin early.
+void PrepareDesktopSession() {}
+
 void StartFontLookup() {}
 
 std::string FindJapaneseFont() {

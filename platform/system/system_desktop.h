@@ -10,6 +10,14 @@
 bool TakeInstanceLock();
 void ReleaseInstanceLock();
 
+// What the window system's start needs from the session, set up first thing
+// in main (before any thread, as it changes the environment): Linux
+// without a D-Bus session bus starts none for the game (libdbus would fork
+// dbus-launch from a process with threads running, and the child can hang on
+// a lock one of them held, the game waiting on it for ever). Elsewhere
+// nothing.
+void PrepareDesktopSession();
+
 // A Japanese Gothic font file, or "" if none; and the release of what finding
 // it took. StartFontLookup begins the search early, in the background where
 // the search is slow (Linux's fontconfig), while the window is made;

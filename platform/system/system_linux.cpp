@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -251,6 +252,43 @@ bool PrepareGameDirectory(const GameDirectory& directory) {
 // Absolute once known, whatever the working directory later.
 std::string AssetPath(const char* relative) {
     return gAssetDirectory.empty() ? relative : gAssetDirectory + "/" + relative;
+}
+
+namespace {
+
+// D-Bus addresses keep letters, digits and -_/.\* as they are and %-escape
+// other bytes.
+std::string EscapeBusAddressValue(const std::string& value) {
+    std::string escaped;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || std::strchr("-_/.\\*", c) != nullptr) {
+            escaped += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02x", c);
+            escaped += hex;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+// The per-user bus where the session has one; otherwise an address no
+// transport accepts, so the bus is simply absent (no screen-saver inhibition,
+// no input method over D-Bus: a bus started for the game would offer neither).
+void PrepareDesktopSession() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr)
+        return;
+    std::string address = "disabled:";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (runtime != nullptr && runtime[0] == '/') {
+        std::string bus = std::string(runtime) + "/bus";
+        if (stat(bus.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid())
+            address = "unix:path=" + EscapeBusAddressValue(bus);
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
 }
 
 namespace {

@@ -392,6 +392,8 @@ bool RemoveEmptyDirectory(const char* name) {
 }
 
 // A file's presence is quickly known: nothing to begin early.
+void PrepareDesktopSession() {}
+
 void StartFontLookup() {}
 
 void MarkFirstPicture() {}
