@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/modes.h"
+#include "server/player_names.h"
 #include "server/rankings_page.h"
 #include "server/secrets.h"
 #include "server/verification.h"

@@ -35,11 +35,6 @@ const char* CheckRunTiming(uint64_t frames, int64_t issuedMs, int64_t submittedM
 // The frames a ranked run may hold at most: as many as its ticket's lifetime.
 uint64_t RunFramesMax(const ServerLimits& limits);
 
-// The name in Unicode's composed form (NFC) when it is 1 to 16 characters
-// with no control, format (direction overrides among them), separator or
-// unassigned ones; false with the reason otherwise.
-bool NormalisePlayerName(const std::string& raw, std::string& name, std::string& reason);
-
 // Whether a player's key looks like one the game makes: 32 to 128 letters,
 // digits, '-' or '_'.
 bool WellFormedKey(const std::string& key);

@@ -1,13 +1,20 @@
 // The store's calls, handed to the engine the database's name chose.
 #include "server/store.h"
 
+#include "server/player_names.h"
 #include "server/store_backend.h"
 
 bool OpenStore(Store& store, const std::string& database, std::string& reason) {
     for (const StoreBackend* backend : {&kSqliteStore, &kPostgresStore}) {
         if (database.rfind(backend->prefix, 0) == 0) {
             store.backend = backend;
-            return backend->open(store, database, reason);
+            if (!backend->open(store, database, reason))
+                return false;
+            if (backend->fillSkeletons(store, NameSkeleton))
+                return true;
+            reason = "cannot give the players' names their skeletons";
+            CloseStore(store);
+            return false;
         }
     }
     reason = database + ": not sqlite:PATH or postgresql://...";
@@ -38,7 +45,8 @@ TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint3
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
                     int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
-    return store.backend->queueRun(store, ticket, name, keyHash, replay, nowMs, followOn, runId);
+    return store.backend->queueRun(store, ticket, name, NameSkeleton(name), keyHash, replay, nowMs,
+                                   followOn, runId);
 }
 
 SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,

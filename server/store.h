@@ -40,7 +40,8 @@ struct FollowOn {
 };
 // In one transaction: the ticket used (refused as used when the game does not
 // end after the frames its ticket requires), the name taken for the key (or
-// the key checked against it), the run queued and the follow-on ticket added.
+// the key checked against that of the oldest name that looks the same), the run queued and the
+// follow-on ticket added.
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
                     int64_t nowMs, const FollowOn& followOn, int64_t& runId);

@@ -12,9 +12,12 @@ struct StoreBackend {
                       int64_t expiresMs);
     TicketState (*findTicket)(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
                               int64_t& issuedMs);
+    // `skeleton`: the name's (server/player_names.h), which the oldest
+    // player with it owns.
     Submission (*queueRun)(Store& store, const std::string& ticket, const std::string& name,
-                           const std::string& keyHash, const std::vector<unsigned char>& replay,
-                           int64_t nowMs, const FollowOn& followOn, int64_t& runId);
+                           const std::string& skeleton, const std::string& keyHash,
+                           const std::vector<unsigned char>& replay, int64_t nowMs,
+                           const FollowOn& followOn, int64_t& runId);
     SubmittedRunLookup (*findSameSubmission)(Store& store, const std::string& ticket,
                                              const std::string& keyHash,
                                              const std::vector<unsigned char>& replay,
@@ -29,6 +32,8 @@ struct StoreBackend {
                      std::vector<RankingEntry>& entries);
     ReplayLookup (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
     int64_t (*queuedRunCount)(Store& store);
+    // Gives every player kept without a skeleton theirs, made by `skeleton`.
+    bool (*fillSkeletons)(Store& store, std::string (*skeleton)(const std::string& name));
 };
 
 extern const StoreBackend kSqliteStore;    // store_sqlite.cpp

@@ -272,8 +272,9 @@ TicketState PostgresFindTicket(Store& store, const std::string& id, int64_t nowM
 }
 
 Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::string& name,
-                            const std::string& keyHash, const std::vector<unsigned char>& replay,
-                            int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
+                            const std::string& skeleton, const std::string& keyHash,
+                            const std::vector<unsigned char>& replay, int64_t nowMs,
+                            const FollowOn& followOn, int64_t& runId) {
     return WithConnection(store, Submission::Failed, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return Submission::Failed;
@@ -291,10 +292,22 @@ Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::
             case TicketState::Usable:
                 break;
         }
+        // Names that look the same are claimed one at a time; the oldest
+        // owns them all (the name itself may be older still, kept before
+        // names had skeletons).
+        Result locked(
+            Run(db, "SELECT pg_advisory_xact_lock(hashtext($1))", Params().Add(skeleton)));
+        Result lookalike(Run(db,
+                             "SELECT key_hash FROM players WHERE skeleton = $1 ORDER BY id LIMIT 1",
+                             Params().Add(skeleton)));
+        if (!locked.Ok() || !lookalike.Ok())
+            return Submission::Failed;
+        if (lookalike.Rows() == 1 && lookalike.Text(0, 0) != keyHash)
+            return Submission::NameTaken;
         Result claimed(Run(db,
-                           "INSERT INTO players (name, key_hash) VALUES ($1, $2) "
+                           "INSERT INTO players (name, key_hash, skeleton) VALUES ($1, $2, $3) "
                            "ON CONFLICT (name) DO NOTHING",
-                           Params().Add(name).Add(keyHash)));
+                           Params().Add(name).Add(keyHash).Add(skeleton)));
         Result owner(
             Run(db, "SELECT id, key_hash FROM players WHERE name = $1", Params().Add(name)));
         if (!claimed.Ok() || owner.Rows() != 1)
@@ -487,11 +500,36 @@ int64_t PostgresQueuedRunCount(Store& store) {
     });
 }
 
+bool PostgresFillSkeletons(Store& store, std::string (*skeleton)(const std::string& name)) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        Result bare(PQexec(db, "SELECT id, name FROM players WHERE skeleton = ''"));
+        if (!bare.Ok())
+            return false;
+        for (int row = 0; row < bare.Rows(); ++row) {
+            if (!Result(Run(db, "UPDATE players SET skeleton = $1 WHERE id = $2",
+                            Params().Add(skeleton(bare.Text(row, 1))).Add(bare.Int(row, 0))))
+                     .Ok())
+                return false;
+        }
+        return true;
+    });
+}
+
 }  // namespace
 
 const StoreBackend kPostgresStore = {
-    "postgresql://",        PostgresOpenStore, PostgresCloseStore,         PostgresAddTicket,
-    PostgresFindTicket,     PostgresQueueRun,  PostgresFindSameSubmission, PostgresTakeQueuedRun,
-    PostgresFinishRun,      PostgresLookUpRun, PostgresTopGames,           PostgresRankedReplay,
+    "postgresql://",
+    PostgresOpenStore,
+    PostgresCloseStore,
+    PostgresAddTicket,
+    PostgresFindTicket,
+    PostgresQueueRun,
+    PostgresFindSameSubmission,
+    PostgresTakeQueuedRun,
+    PostgresFinishRun,
+    PostgresLookUpRun,
+    PostgresTopGames,
+    PostgresRankedReplay,
     PostgresQueuedRunCount,
+    PostgresFillSkeletons,
 };

@@ -162,8 +162,9 @@ TicketState SqliteFindTicket(Store& store, const std::string& id, int64_t nowMs,
 }
 
 Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::string& name,
-                          const std::string& keyHash, const std::vector<unsigned char>& replay,
-                          int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
+                          const std::string& skeleton, const std::string& keyHash,
+                          const std::vector<unsigned char>& replay, int64_t nowMs,
+                          const FollowOn& followOn, int64_t& runId) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
@@ -183,20 +184,28 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
         case TicketState::Usable:
             break;
     }
+    // The oldest name that looks the same owns this one; the name itself
+    // may be older still (kept before names had skeletons).
+    Statement lookalike(engine.db,
+                        "SELECT key_hash FROM players WHERE skeleton = ? ORDER BY id LIMIT 1");
+    lookalike.Bind(1, skeleton);
+    if (lookalike.Row() && lookalike.Text(0) != keyHash)
+        return Submission::NameTaken;
+    Statement same(engine.db, "SELECT id, key_hash FROM players WHERE name = ?");
+    same.Bind(1, name);
+    if (lookalike.Failed() || (!same.Row() && same.Failed()))
+        return Submission::Failed;
     int64_t player = 0;
-    {
-        Statement owner(engine.db, "SELECT id, key_hash FROM players WHERE name = ?");
-        owner.Bind(1, name);
-        if (owner.Row()) {
-            if (owner.Text(1) != keyHash)
-                return Submission::NameTaken;
-            player = owner.Int(0);
-        }
+    if (same.last == SQLITE_ROW) {
+        if (same.Text(1) != keyHash)
+            return Submission::NameTaken;
+        player = same.Int(0);
     }
     if (player == 0) {
-        if (!Statement(engine.db, "INSERT INTO players (name, key_hash) VALUES (?, ?)")
+        if (!Statement(engine.db, "INSERT INTO players (name, key_hash, skeleton) VALUES (?, ?, ?)")
                  .Bind(1, name)
                  .Bind(2, keyHash)
+                 .Bind(3, skeleton)
                  .Done())
             return Submission::Failed;
         player = sqlite3_last_insert_rowid(engine.db);
@@ -381,6 +390,26 @@ int64_t SqliteQueuedRunCount(Store& store) {
     return queued.Row() ? queued.Int(0) : -1;
 }
 
+bool SqliteFillSkeletons(Store& store, std::string (*skeleton)(const std::string& name)) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
+    std::vector<std::pair<int64_t, std::string>> names;
+    Statement bare(engine.db, "SELECT id, name FROM players WHERE skeleton = ''");
+    while (bare.Row())
+        names.emplace_back(bare.Int(0), bare.Text(1));
+    if (bare.Failed())
+        return false;
+    for (const auto& [id, name] : names) {
+        if (!Statement(engine.db, "UPDATE players SET skeleton = ? WHERE id = ?")
+                 .Bind(1, skeleton(name))
+                 .Bind(2, id)
+                 .Done())
+            return false;
+    }
+    return transaction.Commit();
+}
+
 }  // namespace
 
 const StoreBackend kSqliteStore = {
@@ -397,4 +426,5 @@ const StoreBackend kSqliteStore = {
     SqliteTopGames,
     SqliteRankedReplay,
     SqliteQueuedRunCount,
+    SqliteFillSkeletons,
 };

@@ -2,10 +2,12 @@
 // players' names, simple bots' clicking, and the store's ranks, periods and
 // percentiles over a real SQLite file and a real PostgreSQL.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "server/player_names.h"
 #include "server/run_rules.h"
 #include "server/store.h"
 #include "tests/server/server_fixture.h"
@@ -33,13 +35,17 @@ TEST(RunTimingTest, ARunMustBeSentWithinItsPlayingTimeAndTheSlack) {
     EXPECT_EQ(RunFramesMax(limits), 30u * 60 * 60);
 }
 
-TEST(PlayerNameTest, NamesAreNormalisedAndHoldOnlyVisibleCharacters) {
+TEST(PlayerNameTest, NamesAreNormalisedAndNeitherHideNorMixScripts) {
     struct Case {
         const char* raw;
         const char* name;  // null: refused
     } cases[] = {
         {"ミルタフ", "ミルタフ"},
-        {"e\xCC\x81", "\xC3\xA9"},  // e and a combining acute: one character, é
+        {"山田たろう", "山田たろう"},              // kanji and kana, Japanese's usual mix
+        {"John山田ミルタフ", "John山田ミルタフ"},  // with Latin too
+        {"мария", "мария"},                        // one script, not Latin
+        {"e\xCC\x81", "\xC3\xA9"},                 // e and a combining acute: one character, é
+        {"ｍａｌｌｏｒｙ", "mallory"},             // fullwidth letters, folded by NFKC
         {"16charactersABCD", "16charactersABCD"},
         {"17charactersABCDE", nullptr},
         {"", nullptr},
@@ -47,9 +53,18 @@ TEST(PlayerNameTest, NamesAreNormalisedAndHoldOnlyVisibleCharacters) {
         {"rtl\xE2\x80\xAEoverride", nullptr},  // U+202E
         {"zero\xE2\x80\x8Bwidth", nullptr},    // U+200B, a format character
         {"line\xE2\x80\xA8sep", nullptr},      // U+2028
+        {"m\xD0\xB0llory", nullptr},           // a Cyrillic а among Latin letters
+        {"mal\xCD\x8Flory", nullptr},          // U+034F, the combining grapheme joiner
+        {"mallory\xEF\xB8\x8F", nullptr},      // U+FE0F, a variation selector
+        {"mal\xC2\xA0lory", nullptr},          // U+00A0, a no-break space
+        {"mal\xE3\x80\x80lory", nullptr},      // U+3000, an ideographic space
+        {"\xE3\x85\xA4", nullptr},             // U+3164, the Hangul filler alone
+        {"\xE2\xA0\x80", nullptr},             // U+2800, the blank braille pattern
+        {"12\xD9\xA3", nullptr},               // ASCII and Arabic-Indic digits
         {" lead", nullptr},
         {"trail ", nullptr},
         {"in side", "in side"},
+        {"in  side", nullptr},
         {"\xED\xA0\x80", nullptr},  // an encoded surrogate: not UTF-8
         {"');DROP TABLE--", "');DROP TABLE--"},
     };
@@ -61,6 +76,20 @@ TEST(PlayerNameTest, NamesAreNormalisedAndHoldOnlyVisibleCharacters) {
             EXPECT_EQ(name, c.name);
         }
     }
+}
+
+TEST(PlayerNameTest, NamesThatLookTheSameHaveOneSkeleton) {
+    const char* same[][2] = {
+        {"mallory", "MALLORY"},  // case aside
+        {"mallory", "ma11ory"},  // ones for ells
+        {"modern", "rnodern"},   // r n for m
+        {"ミルタフ", "ミルタフ"},
+    };
+    for (const auto& pair : same) {
+        EXPECT_EQ(NameSkeleton(pair[0]), NameSkeleton(pair[1])) << pair[0] << " and " << pair[1];
+    }
+    EXPECT_NE(NameSkeleton("mallory"), NameSkeleton("malory"));
+    EXPECT_NE(NameSkeleton("たろう"), NameSkeleton("じろう"));
 }
 
 TEST(HumanInputTest, MoreClicksInASecondThanAHandMakesIsNotRanked) {
@@ -195,6 +224,29 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     std::string reason;
     ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
     EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
+    // A name that looks like a taken one is the taken one's key's.
+    ASSERT_TRUE(AddTicket(store_, "four", 8, 0, 100));
+    ASSERT_TRUE(AddTicket(store_, "five", 8, 0, 100));
+    EXPECT_EQ(QueueRun(store_, "four", "NAME", "key-2", {1}, 10, {}, run), Submission::NameTaken);
+    EXPECT_EQ(QueueRun(store_, "four", "narne", "key-2", {1}, 10, {}, run), Submission::NameTaken);
+    EXPECT_EQ(QueueRun(store_, "four", "Name", "key-1", {1}, 10, {}, run), Submission::Queued)
+        << "its own key may write it so";
+    EXPECT_EQ(QueueRun(store_, "five", "nome", "key-2", {1}, 10, {}, run), Submission::Queued);
+    if (GetParam() == "sqlite") {
+        // Names kept before names had skeletons are given theirs on opening.
+        CloseStore(store_);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database_.substr(7).c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE players SET skeleton = ''", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
+        ASSERT_TRUE(AddTicket(store_, "six", 8, 0, 100));
+        EXPECT_EQ(QueueRun(store_, "six", "nАme", "key-2", {1}, 10, {}, run),
+                  Submission::NameTaken);
+        EXPECT_EQ(QueueRun(store_, "six", "NAME", "key-2", {1}, 10, {}, run),
+                  Submission::NameTaken);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"), EngineName);
