@@ -89,6 +89,11 @@ struct Game {
     // the run is played offline or is a replay.
     OnlineRun* online;
 
+    // Frames run since start-up (loop heads passed): the index of the
+    // input each frame reads, so that a replay's record and the game it
+    // played can be laid side by side.
+    int framesRun;
+
     // Set by a step whose failure ends the program at once (a score file that
     // could not be saved); the scene loop returns it without another frame.
     int fatalExitCode;
@@ -97,10 +102,33 @@ struct Game {
 // Exit code of a run that ends because a score file cannot be read or saved.
 constexpr int kScoreFileExitCode = 1;
 
-// What a replay played back reached: the score of its last game saved, and
-// the game as it stood then, before the score entered its table.
+// A press during play, as the ranking server's model of the hand needs it:
+// when it came, where the pointer was and where the tile whose turn it was
+// stood then.
+struct PlayPress {
+    int frame;         // the run's frame (framesRun - 1) whose input made it
+    int x, y;          // the pointer
+    int tileX, tileY;  // the tile whose turn it was (its top-left corner)
+    int setShown;      // the run's frame on which the set was first shown
+    int hit;           // 1 when it hit that tile
+};
+// A press needs a release before it: a game holds at most one every second
+// frame of its 1801.
+constexpr int kPlayPressesMax = 1024;
+struct PlayLog {
+    int countdownFrame;  // the run's frame on which the game's countdown began
+    int tileSize;
+    int pressCount;
+    PlayPress presses[kPlayPressesMax];
+};
+
+// What a replay played back reached: the score of its last game saved, the
+// game as it stood then, before the score entered its table, and how that
+// game was played (`playing` is the game under way).
 struct ReplayReached {
     bool scored = false;
     int score = 0;
     Game atScore{};
+    PlayLog atScoreLog{};
+    PlayLog playing{};
 };

@@ -2,6 +2,9 @@
 
 #include "platform/platform.h"
 
-bool RunLoopHead() {
-    return PresentFrame() == 0 && PumpMessages() == 0 && ClearFrame() == 0;
+bool RunLoopHead(Game& game) {
+    if (PresentFrame() != 0 || PumpMessages() != 0 || ClearFrame() != 0)
+        return false;
+    game.framesRun += 1;
+    return true;
 }

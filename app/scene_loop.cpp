@@ -25,9 +25,9 @@ const InnerLoop kInnerLoops[] = {
 }  // namespace
 
 int RunSceneLoop(Game& game) {
-    while (RunLoopHead()) {
+    while (RunLoopHead(game)) {
         for (const InnerLoop& loop : kInnerLoops) {
-            while (RunLoopHead() && loop.runsScene(game.scene)) {
+            while (RunLoopHead(game) && loop.runsScene(game.scene)) {
                 loop.step(game);
                 if (game.fatalExitCode != 0)
                     return game.fatalExitCode;

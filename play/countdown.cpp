@@ -27,6 +27,10 @@ void StartPlay(Game& game) {
 // `hits` counts the countdown's frames.
 void StepCountdown(Game& game) {
     int frame = game.hits;
+    if (frame == 0 && game.reached != nullptr) {
+        game.reached->playing = PlayLog{};
+        game.reached->playing.countdownFrame = game.framesRun - 1;
+    }
     if (frame == 0 || frame == kTwoFrom || frame == kOneFrom) {
         PlaySoundHandle(game.countSound, 1, 1);
     }

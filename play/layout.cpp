@@ -29,9 +29,9 @@ bool TilesTooClose(int xa, int ya, int xb, int yb) {
 void LayOutTiles(Game& game) {
     bool accepted = false;
     int framesShown = 0;  // white, while the tiles are placed
-    auto head = [&framesShown] {
+    auto head = [&framesShown, &game] {
         framesShown += 1;
-        return RunLoopHead();
+        return RunLoopHead(game);
     };
     while (head() && !accepted) {
         for (int i = 0; i < kSlots; ++i) {

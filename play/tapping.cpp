@@ -31,6 +31,23 @@ void NoteHit(Game& game) {
     }
 }
 
+// For a replay's verification: a press, where the pointer was and where the
+// tile whose turn it was stood (`turn`, before the press was judged).
+void NotePress(Game& game, const MouseInput& mouse, const PlayPress& turn, int hitsBefore) {
+    PlayLog& log = game.reached->playing;
+    if (log.pressCount == kPlayPressesMax)
+        return;
+    const Game::PlayTimes& times = game.playTimes;
+    PlayPress& press = log.presses[log.pressCount++];
+    press = turn;
+    press.frame = game.framesRun - 1;
+    press.x = mouse.x;
+    press.y = mouse.y;
+    press.setShown = press.frame - (times.clock - times.setStart);
+    press.hit = game.hits > hitsBefore ? 1 : 0;
+    log.tileSize = TileSize(game.mode);
+}
+
 // Every tile under the pointer is judged against the same click, in slot
 // order; after a hit on tile i it is tile i + 1's turn.
 void JudgeTaps(Game& game, const MouseInput& mouse) {
@@ -60,7 +77,13 @@ void StepPlay(Game& game) {
     if (game.layoutPending == 0)
         LayOutTiles(game);
     MouseInput mouse = ReadMouse(game);
+    int hitsBefore = game.hits;
+    PlayPress turn{};
+    turn.tileX = game.slotX[hitsBefore % kSlots];
+    turn.tileY = game.slotY[hitsBefore % kSlots];
     JudgeTaps(game, mouse);
+    if (game.reached != nullptr && game.clickState == 1)
+        NotePress(game, mouse, turn, hitsBefore);
     for (int i = 0; i < kSlots; ++i)
         DrawImageAt(game.slotX[i], game.slotY[i], game.slotImage[i], 0);
     if (game.mode == kKusomuzuMode)

@@ -7,7 +7,10 @@ namespace {
 
 const char kMagic[16] = {'M', 'I', 'R', 'U', 'T', 'A', 'F', 'U',
                          '-', 'R', 'E', 'P', 'L', 'A', 'Y', 0};
-constexpr uint32_t kVersion = 1;
+// 2: a run's buttons byte holds 8 when a finger pressed; 1 has no fingers.
+constexpr uint32_t kVersion = 2;
+constexpr uint32_t kOldestVersion = 1;
+constexpr int kTouchBit = 8;
 constexpr size_t kHeader = sizeof kMagic + 4 + 4;  // magic, version, body length
 constexpr size_t kChecksum = 8;
 
@@ -70,7 +73,8 @@ std::vector<unsigned char> EncodeReplay(const Replay& replay) {
     Put32(body, static_cast<uint32_t>(replay.input.runs.size()));
     for (const InputRun& run : replay.input.runs) {
         Put32(body, run.frames);
-        body.push_back(static_cast<unsigned char>(run.input.buttons));
+        body.push_back(
+            static_cast<unsigned char>(run.input.buttons | (run.input.touch ? kTouchBit : 0)));
         Put32(body, static_cast<uint32_t>(run.input.x));
         Put32(body, static_cast<uint32_t>(run.input.y));
     }
@@ -96,9 +100,9 @@ bool DecodeReplay(const unsigned char* bytes, size_t count, Replay& replay, std:
         reason = "cut short";
         return false;
     }
-    if (version != kVersion) {
-        reason = "a replay of version " + std::to_string(version) + ", this game reads version " +
-                 std::to_string(kVersion);
+    if (version < kOldestVersion || version > kVersion) {
+        reason = "a replay of version " + std::to_string(version) + ", this game reads versions " +
+                 std::to_string(kOldestVersion) + " to " + std::to_string(kVersion);
         return false;
     }
     if (count - kHeader < kChecksum || count - kHeader - kChecksum < length) {
@@ -142,10 +146,12 @@ bool DecodeReplay(const unsigned char* bytes, size_t count, Replay& replay, std:
     for (uint32_t r = 0; r < runs && !in.bad; ++r) {
         InputRun run{};
         run.frames = in.U32();
-        run.input.buttons = in.U8();
+        int buttons = in.U8();
+        run.input.buttons = buttons & 7;
+        run.input.touch = version >= 2 && (buttons & kTouchBit) != 0;
         run.input.x = in.I32();
         run.input.y = in.I32();
-        if (run.frames == 0 || run.input.buttons > 7)
+        if (run.frames == 0 || buttons > (version >= 2 ? 15 : 7))
             in.bad = true;
         decoded.input.frames += run.frames;
         decoded.input.runs.push_back(run);

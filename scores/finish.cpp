@@ -30,8 +30,12 @@ void StepFinish(Game& game) {
     if (game.scene != Results)
         return;
     int score = game.hits - game.misses;
-    if (game.reached != nullptr)
-        *game.reached = ReplayReached{true, score, game};
+    if (game.reached != nullptr) {
+        game.reached->scored = true;
+        game.reached->score = score;
+        game.reached->atScore = game;
+        game.reached->atScoreLog = game.reached->playing;
+    }
     int rank = InsertScore(TableOfMode(game, game.mode), score, date.year, date.month, date.day);
     if (rank != 0)
         game.newRank = rank;

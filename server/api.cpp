@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/modes.h"
+#include "server/hand_model.h"
 #include "server/player_names.h"
 #include "server/rankings_page.h"
 #include "server/secrets.h"
@@ -344,11 +345,16 @@ void VerifyQueuedRuns(ServerState& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        VerifiedRun verified = VerifyRun(run.replay, run.seed, RunFramesMax(state.limits));
-        std::string status = !verified.valid             ? "refused"
-                             : verified.unranked.empty() ? "ranked"
-                                                         : "unranked";
-        const std::string& reason = verified.valid ? verified.unranked : verified.reason;
+        VerifiedRun verified =
+            VerifyRun(run.replay, run.seed, RunFramesMax(state.limits), run.beginsFrom);
+        std::string status = !verified.valid              ? "refused"
+                             : !verified.unranked.empty() ? "unranked"
+                             : verified.held              ? "held"
+                                                          : "ranked";
+        std::string reason = verified.valid ? verified.unranked : verified.reason;
+        if (status == "held")
+            reason = "a moderator looks at it before it is ranked (above " + verified.mode +
+                     "'s ceiling of " + std::to_string(ModeCeiling(verified.mode)) + ")";
         // The verdict is kept until the database takes it (a restart, say);
         // a process stopped before that leaves the run to its lease.
         while (!FinishRun(state.store, run.id, status, reason, verified.mode, verified.score,

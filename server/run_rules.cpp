@@ -31,12 +31,6 @@ bool WellFormedKey(const std::string& key) {
     return true;
 }
 
-const char* CheckHumanReaction(int fastestFirstHitFrames) {
-    if (fastestFirstHitFrames >= 0 && fastestFirstHitFrames < kFirstHitFramesMin)
-        return "a set's first tile was hit sooner after it appeared than a person can react";
-    return nullptr;
-}
-
 const char* CheckHumanInput(const InputRecord& input) {
     // Presses (a button going down) within any second of frames.
     std::deque<uint64_t> presses;

@@ -41,11 +41,8 @@ bool WellFormedKey(const std::string& key);
 
 // Human plausibility: null, or why a person could not have played so (the
 // run is then kept but not ranked). Re-running proves that the input makes
-// the score, not that a person made the input: these catch simple bots.
+// the score, not that a person made the input: this and the model of the
+// hand (server/hand_model.h) catch bots.
 // More presses within one second than a hand makes:
 constexpr int kClicksPerSecondMax = 20;
 const char* CheckHumanInput(const InputRecord& input);
-// A set's first tile hit sooner after the set appeared than a person can see
-// it and reach it (150 ms; the game notes the quickest, -1 for none):
-constexpr int kFirstHitFramesMin = 9;
-const char* CheckHumanReaction(int fastestFirstHitFrames);

@@ -58,13 +58,15 @@ SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
 struct QueuedRun {
     int64_t id = 0;
     uint32_t seed = 0;
+    int64_t beginsFrom = 0;   // its game must begin on or after this frame (a follow-on ticket's)
     int64_t submittedMs = 0;  // the game's date in the rankings
     std::vector<unsigned char> replay;
 };
 // The oldest queued run whose lease has run out, leased until nowMs + leaseMs.
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
 
-// The verdict: "ranked" or "unranked" with the game reached, or "refused".
+// The verdict: "ranked", "unranked" or "held" (ranked once a moderator
+// approves) with the game reached, or "refused".
 bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
                const std::string& mode, int score, int64_t playedMs);
 

@@ -341,7 +341,8 @@ bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedR
                          "  SELECT id FROM runs WHERE status = 'queued' AND lease_until_ms <= $1"
                          "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
                          "RETURNING id, (SELECT seed FROM tickets WHERE tickets.id = runs.ticket),"
-                         " replay, submitted_ms",
+                         " replay, submitted_ms,"
+                         " (SELECT min_frames FROM tickets WHERE tickets.id = runs.ticket)",
                          Params().Add(nowMs).Add(leaseMs)));
         if (taken.Rows() != 1)
             return false;
@@ -349,6 +350,7 @@ bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedR
         run.seed = static_cast<uint32_t>(taken.Int(0, 1));
         run.replay = taken.Bytes(0, 2);
         run.submittedMs = taken.Int(0, 3);
+        run.beginsFrom = taken.Int(0, 4);
         return true;
     });
 }

@@ -240,7 +240,8 @@ bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
     Statement next(engine.db,
-                   "SELECT runs.id, tickets.seed, runs.replay, runs.submitted_ms FROM runs "
+                   "SELECT runs.id, tickets.seed, runs.replay, runs.submitted_ms, "
+                   "tickets.min_frames FROM runs "
                    "JOIN tickets ON tickets.id = runs.ticket "
                    "WHERE runs.status = 'queued' AND runs.lease_until_ms <= ? "
                    "ORDER BY runs.id LIMIT 1");
@@ -251,6 +252,7 @@ bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun
     run.seed = static_cast<uint32_t>(next.Int(1));
     run.replay = next.Blob(2);
     run.submittedMs = next.Int(3);
+    run.beginsFrom = next.Int(4);
     return Statement(engine.db, "UPDATE runs SET lease_until_ms = ? WHERE id = ?")
                .Bind(1, nowMs + leaseMs)
                .Bind(2, run.id)

@@ -6,6 +6,7 @@
 #include "platform/platform_implementation.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
+#include "server/hand_model.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ bool CheckReplayFile(const std::vector<unsigned char>& bytes, uint32_t seed, uin
     return true;
 }
 
-VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax) {
+VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
+                      int64_t beginsFrom) {
     VerifiedRun run;
     Replay replay;
     if (!Decode(bytes, seed, framesMax, replay, run.reason))
@@ -61,12 +63,20 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
                      ", its record says " + std::to_string(replay.score);
         return run;
     }
+    run.gameBegan = reached.atScoreLog.countdownFrame;
+    if (run.gameBegan < beginsFrom) {
+        run.reason = "the replay repeats a game ranked before (its game began on frame " +
+                     std::to_string(run.gameBegan) + ", before that game's end on frame " +
+                     std::to_string(beginsFrom) + ")";
+        return run;
+    }
     run.valid = true;
     run.mode = mode->name;
     run.score = reached.score;
     if (const char* why = CheckHumanInput(replay.input))
         run.unranked = why;
-    else if (const char* quick = CheckHumanReaction(reached.atScore.playTimes.fastestFirstHit))
-        run.unranked = quick;
+    else
+        run.unranked = JudgeHand(reached.atScoreLog, replay.input).broken;
+    run.held = run.unranked.empty() && run.score > ModeCeiling(run.mode);
     return run;
 }

@@ -14,6 +14,8 @@ struct VerifiedRun {
     std::string mode;      // the mode's name, as the API names it
     int score = 0;         // what the server reached
     std::string unranked;  // when valid: why it is kept but not ranked
+    bool held = false;     // when ranked: above its mode's ceiling, for a moderator
+    int gameBegan = 0;     // the frame on which its countdown began
 };
 
 // Reads the replay and checks what needs no game run: that it is one of
@@ -22,4 +24,8 @@ bool CheckReplayFile(const std::vector<unsigned char>& bytes, uint32_t seed, uin
                      uint64_t& frames, std::string& reason);
 
 // Plays it again (one at a time: the game's platform is one per process).
-VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax);
+// `beginsFrom`: the frame a game of a follow-on ticket must begin on or
+// after (the end of the game ranked before it); one that began sooner
+// repeats that game and is refused.
+VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
+                      int64_t beginsFrom = 0);

@@ -90,9 +90,9 @@ protected:
         return scores;
     }
 
-    // Plays a normal game by clicking the tiles as slowly as a person reacts
-    // to what they see (the server keeps faster first hits unranked); the
-    // score the history noted, once the results show.
+    // Plays a normal game by clicking the tiles as slowly as a person finds
+    // and reaches them (the server keeps a game of faster hits unranked);
+    // the score the history noted, once the results show.
     // From the title, or with `again` from the results by リトライ.
     int PlayNormalGame(const std::string& window, bool again = false) {
         if (again) {
@@ -102,7 +102,7 @@ protected:
             ClickAt(window, kNormalButtonX, kNormalButtonY);
         }
         EXPECT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 5)));
-        EXPECT_GT(PlayUntilTheBanner(window, "online-play", {}, 180), 10);
+        EXPECT_GT(PlayUntilTheBanner(window, "online-play", {}, 200, true), 10);
         MoveTo(window, 5, 475);
         EXPECT_TRUE(IsResults(WaitFor(window, IsResults, 10)));
         std::string history = ReadText(work_ + "/history.csv");

@@ -19,9 +19,10 @@ Replay Sample() {
     replay.scoreFilePresent[2] = true;  // h.dat absent, k.dat empty
     replay.mode = 4;
     replay.score = -3;
+    // The second half pressed by a finger.
     for (int frame = 0; frame < 300; ++frame)
-        AppendFrameInput(replay.input,
-                         FrameInput{frame % 40 < 3 ? 1 : 0, frame / 10, -5 - frame / 50});
+        AppendFrameInput(replay.input, FrameInput{frame % 40 < 3 ? 1 : 0, frame / 10,
+                                                  -5 - frame / 50, frame >= 150 && frame % 40 < 3});
     AppendFrameInput(replay.input, FrameInput{4, 700, 9999});  // outside the field
     return replay;
 }
@@ -51,6 +52,7 @@ TEST(ReplayFile, WhatIsWrittenIsReadBackFrameForFrame) {
         EXPECT_EQ(x.buttons, y.buttons);
         EXPECT_EQ(x.x, y.x);
         EXPECT_EQ(x.y, y.y);
+        EXPECT_EQ(x.touch, y.touch) << frames;
         frames += 1;
     }
     EXPECT_FALSE(NextFrameInput(read.input, b, y));
@@ -84,7 +86,7 @@ TEST(ReplayFile, TheReasonSaysWhatIsWrong) {
         const char* reason;
     };
     std::vector<unsigned char> newer = bytes;
-    newer[16] = 2;
+    newer[16] = 3;
     std::vector<unsigned char> longer = bytes;
     longer.push_back(0);
     std::vector<unsigned char> flipped = bytes;
@@ -112,7 +114,7 @@ TEST(ReplayFile, TheReasonSaysWhatIsWrong) {
         {"a picture", std::vector<unsigned char>(png.begin(), png.end()),
          "not a replay file of this game"},
         {"cut short", std::vector<unsigned char>(bytes.begin(), bytes.end() - 9), "cut short"},
-        {"a newer version", newer, "a replay of version 2, this game reads version 1"},
+        {"a newer version", newer, "a replay of version 3, this game reads versions 1 to 2"},
         {"bytes after the end", longer, "damaged (bytes after its end)"},
         {"a changed byte", flipped, "damaged (its checksum does not match)"},
         {"four billion frames", EncodeReplay(endless), tooLong},
@@ -124,6 +126,38 @@ TEST(ReplayFile, TheReasonSaysWhatIsWrong) {
         EXPECT_FALSE(DecodeReplay(c.bytes.data(), c.bytes.size(), read, reason)) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
     }
+}
+
+// The file marked as of version 1, its checksum made anew (FNV-1a over all
+// but the checksum's own 8 bytes).
+void AsVersionOne(std::vector<unsigned char>& bytes) {
+    bytes[16] = 1;
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i + 8 < bytes.size(); ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    for (int i = 0; i < 8; ++i)
+        bytes[bytes.size() - 8 + i] = static_cast<unsigned char>(hash >> (8 * i));
+}
+
+// Replays kept before fingers were told apart (version 1) still play.
+TEST(ReplayFile, AReplayOfTheFirstVersionIsReadWithEveryPressAMouses) {
+    Replay written = Sample();
+    for (InputRun& run : written.input.runs)
+        run.input.touch = false;
+    std::vector<unsigned char> bytes = EncodeReplay(written);
+    AsVersionOne(bytes);
+    Replay read;
+    std::string reason;
+    ASSERT_TRUE(DecodeReplay(bytes.data(), bytes.size(), read, reason)) << reason;
+    EXPECT_EQ(read.input.frames, 301u);
+    EXPECT_EQ(EncodeReplay(read), EncodeReplay(written)) << "the same run, written anew";
+    // A version 1 file knows no fingers: the bit is malformed there.
+    bytes = EncodeReplay(Sample());
+    AsVersionOne(bytes);
+    EXPECT_FALSE(DecodeReplay(bytes.data(), bytes.size(), read, reason));
+    EXPECT_EQ(reason, "malformed");
 }
 
 TEST(ReplayFolder, KeepsEachModesBestForGoodAndTheNewestOthers) {

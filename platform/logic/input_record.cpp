@@ -5,7 +5,8 @@ void AppendFrameInput(InputRecord& record, const FrameInput& input) {
     if (!record.runs.empty()) {
         InputRun& last = record.runs.back();
         if (last.input.buttons == input.buttons && last.input.x == input.x &&
-            last.input.y == input.y && last.frames < UINT32_MAX) {
+            last.input.y == input.y && last.input.touch == input.touch &&
+            last.frames < UINT32_MAX) {
             last.frames += 1;
             return;
         }

@@ -9,8 +9,10 @@
 #include <vector>
 
 struct FrameInput {
-    int buttons = 0;   // as GetMouseButtons returns it
-    int x = 0, y = 0;  // as GetMousePosition returns it
+    int buttons = 0;     // as GetMouseButtons returns it
+    int x = 0, y = 0;    // as GetMousePosition returns it
+    bool touch = false;  // the buttons went down under a finger (the game never sees it;
+                         // the ranking server holds a finger to its own floors)
 };
 
 struct InputRun {

@@ -20,7 +20,7 @@ void NoteMouseMotion(MouseSnapshots& mouse, int x, int y) {
     mouse.liveY = y;
 }
 
-void NoteMouseButton(MouseSnapshots& mouse, int button, bool down, int x, int y) {
+void NoteMouseButton(MouseSnapshots& mouse, int button, bool down, int x, int y, bool touch) {
     mouse.liveX = x;
     mouse.liveY = y;
     int before = LastQueuedButtons(mouse);
@@ -33,7 +33,7 @@ void NoteMouseButton(MouseSnapshots& mouse, int button, bool down, int x, int y)
         PopOldest(mouse);
         mouse.dropped += 1;
     }
-    mouse.pending[mouse.pendingCount++] = MouseChange{after, x, y};
+    mouse.pending[mouse.pendingCount++] = MouseChange{after, x, y, touch};
 }
 
 MouseSnapshot TakeMouseSnapshot(MouseSnapshots& mouse) {
@@ -51,11 +51,13 @@ MouseSnapshot TakeMouseSnapshot(MouseSnapshots& mouse) {
             pressSeen = true;
             snapshot.x = next.x;
             snapshot.y = next.y;
+            mouse.seenTouch = next.touch;
         }
         mouse.seenButtons = next.buttons;
         PopOldest(mouse);
     }
     snapshot.buttons = mouse.seenButtons;
+    snapshot.touch = mouse.seenButtons != 0 && mouse.seenTouch;
     if (pressSeen) {
         snapshot.positionFresh = false;
     } else if (mouse.pendingCount > 0) {

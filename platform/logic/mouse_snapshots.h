@@ -13,7 +13,8 @@ constexpr int kMaxPendingChanges =
     10;  // five clicks (a fast hand on five tiles): ten frames behind at most
 
 struct MouseSnapshot {
-    int buttons = 0;  // 1 left, 2 right, 4 middle
+    int buttons = 0;     // 1 left, 2 right, 4 middle
+    bool touch = false;  // the buttons held went down under a finger, not a mouse
     int x = 0, y = 0;
     bool positionFresh = true;  // the live pointer, not a position kept with a change
 };
@@ -21,10 +22,12 @@ struct MouseSnapshot {
 struct MouseChange {
     int buttons;  // all buttons held after the change
     int x, y;     // where the pointer was when it happened
+    bool touch;   // made by a finger on a touch screen
 };
 
 struct MouseSnapshots {
-    int seenButtons = 0;  // what the last snapshot showed, changes not yet seen excluded
+    int seenButtons = 0;     // what the last snapshot showed, changes not yet seen excluded
+    bool seenTouch = false;  // whether the last press it showed was a finger's
     int liveX = 0, liveY = 0;
     MouseChange pending[kMaxPendingChanges];
     int pendingCount = 0;
@@ -32,7 +35,9 @@ struct MouseSnapshots {
 };
 
 void NoteMouseMotion(MouseSnapshots& mouse, int x, int y);
-// `button` is the bit (1, 2 or 4); `down` whether it went down.
-void NoteMouseButton(MouseSnapshots& mouse, int button, bool down, int x, int y);
+// `button` is the bit (1, 2 or 4); `down` whether it went down; `touch`
+// whether a finger made it (a touch screen's press, as a mouse's).
+void NoteMouseButton(MouseSnapshots& mouse, int button, bool down, int x, int y,
+                     bool touch = false);
 // The snapshot for the next frame; takes the changes it shows off the queue.
 MouseSnapshot TakeMouseSnapshot(MouseSnapshots& mouse);

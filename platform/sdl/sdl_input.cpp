@@ -38,7 +38,8 @@ void NoteMouseEvent(const SDL_Event& event) {
             if (ButtonBit(event.button.button) != 0) {
                 WindowToField(event.button.x, event.button.y, &x, &y);
                 NoteMouseButton(gSdl.mouse, ButtonBit(event.button.button),
-                                event.type == SDL_MOUSEBUTTONDOWN, x, y);
+                                event.type == SDL_MOUSEBUTTONDOWN, x, y,
+                                event.button.which == SDL_TOUCH_MOUSEID);
             }
             break;
         default:
@@ -53,7 +54,8 @@ namespace {
 // origin is used instead (unless the frame shows a change kept with its place).
 // Either way in field pixels, whatever the window's size.
 FrameInput LiveInput() {
-    FrameInput input{gSdl.frameMouse.buttons, gSdl.frameMouse.x, gSdl.frameMouse.y};
+    FrameInput input{gSdl.frameMouse.buttons, gSdl.frameMouse.x, gSdl.frameMouse.y,
+                     gSdl.frameMouse.touch};
     if (gSdl.frameMouse.positionFresh && SDL_GetMouseFocus() != gSdl.window) {
         int windowX = 0, windowY = 0;
         int globalX = 0, globalY = 0;

@@ -150,16 +150,18 @@ protected:
         return reply;
     }
 
-    // A normal game played by the game's own code, seeded with `seed`, by a
-    // hand that takes a person's time to react, or a bot's: the replay it kept.
-    std::vector<unsigned char> PlayGame(uint32_t seed, bool human = true) {
+    // A game played by the game's own code, seeded with `seed`, by a hand
+    // (tests/support/scripted_game.cpp: "human", "fast", "bot", "floor-bot",
+    // "spread-bot") in a mode: the replay it kept.
+    std::vector<unsigned char> PlayGame(uint32_t seed, const std::string& hand = "human",
+                                        const std::string& mode = "normal") {
         std::string dir = root_ + "/game-" + std::to_string(games_++);
         EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
         std::string empty(48, '\0');
         for (const char* table : {"n.dat", "h.dat", "k.dat"})
             std::ofstream(dir + "/" + table, std::ios::binary) << empty;
         std::string command = "cd '" + dir + "' && '" + SCRIPTED_GAME + "' " +
-                              std::to_string(seed) + (human ? " human" : "") + " >/dev/null 2>&1";
+                              std::to_string(seed) + " " + hand + " " + mode + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::string replays = dir + "/replays";
         std::vector<unsigned char> bytes;

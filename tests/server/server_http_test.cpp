@@ -46,7 +46,7 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);
     std::vector<unsigned char> forged = WithClicksMoved(PlayGame(moved.seed));
     std::vector<unsigned char> gameTaken = PlayGame(taken.seed);
-    std::vector<unsigned char> gameOfBot = PlayGame(bot.seed, false);
+    std::vector<unsigned char> gameOfBot = PlayGame(bot.seed, "bot");
 
     // Another run's seed is refused at once, whatever the time.
     Ticket other = TakeTicket();
@@ -104,12 +104,13 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
         << verdictForged.text;
     EXPECT_TRUE(verdictForged.body["games"].empty());
 
-    // The bot's game is real, but no person reacts within a few frames:
-    // kept, with its score and the reason, and not ranked.
+    // The bot's game is real, but no hand reaches its tiles so soon: kept,
+    // with its score and the reason, and not ranked.
     Reply verdictOfBot = Verdict(runOfBot.body["run"], std::string(40, 'r'));
     EXPECT_EQ(verdictOfBot.body["status"], "unranked") << verdictOfBot.text;
-    EXPECT_NE(verdictOfBot.body["reason"].get<std::string>().find("sooner after it appeared"),
-              std::string::npos)
+    EXPECT_NE(
+        verdictOfBot.body["reason"].get<std::string>().find("sooner than a hand reaches its tile"),
+        std::string::npos)
         << verdictOfBot.text;
     ASSERT_EQ(verdictOfBot.body["games"].size(), 1u);
     EXPECT_EQ(verdictOfBot.body["games"][0]["score"], Decoded(gameOfBot).score);
@@ -153,6 +154,72 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
               std::string::npos);
 }
+
+// The adversary: the strongest programs written to the published rules (at
+// the floors on straight paths; near them with a person's spread and bowed
+// paths), beside a very fast person, in every mode. No program is ranked
+// above its mode's ceiling (1.2 times the very fast person) without a
+// moderator; the person is ranked; a game sent again on its follow-on ticket
+// (with idle frames added to look new) is refused.
+class FairHandTest : public ServerTest {};
+
+TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
+    ASSERT_TRUE(StartServer());
+    struct Game {
+        std::string hand, mode;
+        Ticket ticket;
+        std::vector<unsigned char> replay;
+        Reply sent, verdict;
+    };
+    std::vector<Game> games;
+    for (const char* mode : {"normal", "hard", "kusomuzu"}) {
+        for (const char* hand : {"fast", "floor-bot", "spread-bot"})
+            games.push_back(Game{hand, mode, TakeTicket(), {}, {}, {}});
+    }
+    for (Game& game : games)
+        game.replay = PlayGame(game.ticket.seed, game.hand, game.mode);
+    for (Game& game : games)
+        WaitUntilPlayable(game.ticket, game.replay);
+    for (size_t i = 0; i < games.size(); ++i) {
+        Game& game = games[i];
+        game.sent = Submit(game.ticket.id, "player" + std::to_string(i),
+                           std::string(40, static_cast<char>('a' + i)), game.replay);
+        ASSERT_EQ(game.sent.status, 202) << game.sent.text;
+    }
+    for (size_t i = 0; i < games.size(); ++i) {
+        Game& game = games[i];
+        game.verdict = Verdict(game.sent.body["run"], std::string(40, static_cast<char>('a' + i)));
+        std::string status = game.verdict.body.value("status", "");
+        int score = Decoded(game.replay).score;
+        std::printf("%-10s %-9s %4d  %s  %s\n", game.mode.c_str(), game.hand.c_str(), score,
+                    status.c_str(), game.verdict.body.value("reason", "").c_str());
+        if (game.hand == "fast") {
+            EXPECT_EQ(status, "ranked") << game.mode << ": " << game.verdict.text;
+        } else {
+            int fast = Decoded(games[i / 3 * 3].replay).score;
+            EXPECT_TRUE(status != "ranked" || score * 5 <= fast * 6)
+                << game.hand << " in " << game.mode << " ranked with " << score
+                << " beside a very fast person's " << fast;
+        }
+    }
+
+    // The person's normal game again, on the ticket it handed on, with two
+    // idle frames more: the same game, refused.
+    Replay copied = Decoded(games[0].replay);
+    AppendFrameInput(copied.input, FrameInput{});
+    AppendFrameInput(copied.input, FrameInput{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Reply again =
+        Submit(games[0].sent.body["next"], "player0", std::string(40, 'a'), EncodeReplay(copied));
+    ASSERT_EQ(again.status, 202) << again.text;
+    Reply verdict = Verdict(again.body["run"], std::string(40, 'a'));
+    EXPECT_EQ(verdict.body["status"], "refused") << verdict.text;
+    EXPECT_NE(verdict.body.value("reason", "").find("repeats a game ranked before"),
+              std::string::npos)
+        << verdict.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FairHandTest, ::testing::Values("sqlite"), EngineName);
 
 // Refused at the door, each with its reason, and nothing stored.
 TEST_P(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
+#include "server/hand_model.h"
 #include "server/player_names.h"
 #include "server/run_rules.h"
 #include "server/store.h"
@@ -105,10 +108,112 @@ TEST(HumanInputTest, MoreClicksInASecondThanAHandMakesIsNotRanked) {
     EXPECT_EQ(CheckHumanInput(clicking(200, 4)), nullptr) << "15 a second, for long";
     EXPECT_NE(CheckHumanInput(clicking(30, 2)), nullptr) << "30 a second";
     EXPECT_EQ(CheckHumanInput(clicking(20, 2)), nullptr) << "20 in a burst";
-    EXPECT_EQ(CheckHumanReaction(-1), nullptr) << "no hit at all";
-    EXPECT_EQ(CheckHumanReaction(9), nullptr) << "150 ms";
-    EXPECT_NE(CheckHumanReaction(8), nullptr);
-    EXPECT_NE(CheckHumanReaction(0), nullptr);
+}
+
+TEST(HandModelTest, FloorsFollowFittsLawWithAReactionBeforeASetsFirstTile) {
+    struct Case {
+        double distance;
+        int size;
+        bool firstOfSet;
+        double floorMs;
+    } cases[] = {
+        {0, 64, true, 150},     // the tile under the pointer: seeing it is all
+        {448, 64, false, 120},  // 3 bits at 25 bits/s
+        {448, 64, true, 270},   // and a reaction before
+        {224, 32, false, 120},  // the same 3 bits on a small tile
+        {10, 64, false, 83},    // no press sooner than a finger taps
+        {608, 32, false, 1000.0 * std::log2(20.0) / 25},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(HitFloorMs(kMouseHand, c.distance, c.size, c.firstOfSet), c.floorMs, 1e-9)
+            << c.distance << " px to a tile of " << c.size << (c.firstOfSet ? ", first" : "");
+    }
+}
+
+// Hits on tiles 448 px apart (3 bits: a 120 ms floor, 270 ms for a set's
+// first), each `frames[i]` frames after the one before (or its set's showing).
+PlayLog HitsAfter(const std::vector<int>& frames) {
+    PlayLog log{};
+    log.tileSize = 64;
+    int frame = 100, x = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        bool first = i % 5 == 0;
+        int setShown = first ? frame + 3 : log.presses[log.pressCount - 1].setShown;
+        frame = (first ? setShown : frame) + frames[i];
+        x = x == 0 ? 448 : 0;
+        log.presses[log.pressCount++] = PlayPress{frame, x + 32, 32, x, 0, setShown, 1};
+    }
+    return log;
+}
+
+TEST(HandModelTest, HitsSoonerThanTheFloorsOrLikeAClockAreNoHands) {
+    std::mt19937 random(7);
+    std::vector<int> person, clock, quick, lucky;
+    for (int i = 0; i < 40; ++i) {
+        bool first = i % 5 == 0;
+        person.push_back((first ? 24 : 12) + static_cast<int>(random() % 10));
+        clock.push_back(first ? 27 : 12);            // 450 and 200 ms: 1.67 times each floor
+        quick.push_back(first ? 15 : 6);             // 250 and 100 ms: under the floors
+        lucky.push_back(i < 3 ? 4 : person.back());  // three lucky presses
+    }
+    EXPECT_EQ(JudgeHand(HitsAfter(person), {}).broken, "");
+    EXPECT_EQ(JudgeHand(HitsAfter(lucky), {}).broken, "");
+    HandJudgement judged = JudgeHand(HitsAfter(quick), {});
+    EXPECT_EQ(judged.belowFloor, 39) << "all but the first, which has no way to go";
+    EXPECT_NE(judged.broken.find("sooner than a hand reaches its tile"), std::string::npos)
+        << judged.broken;
+    judged = JudgeHand(HitsAfter(clock), {});
+    EXPECT_NE(judged.broken.find("keep time like a clock"), std::string::npos) << judged.broken;
+    lucky[3] = 4;
+    EXPECT_NE(JudgeHand(HitsAfter(lucky), {}).broken, "") << "four under the floor";
+}
+
+// Forty hits at a person's pace between two tiles 448 px apart, and the
+// record of the pointer: gliding there, or still until it jumps onto the tile
+// on the frame of the press, by a mouse or a finger.
+struct PlayedHits {
+    PlayLog log{};
+    InputRecord input;
+};
+PlayedHits Played(bool glide, bool finger) {
+    PlayedHits played;
+    PlayLog& log = played.log;
+    log.tileSize = 64;
+    log.countdownFrame = 0;
+    for (int f = 0; f < 100; ++f)
+        AppendFrameInput(played.input, FrameInput{0, 32, 32, false});
+    int frame = 99, x = 32;
+    for (int i = 0; i < 40; ++i) {
+        int to = x == 32 ? 480 : 32;
+        int frames = 18 + i % 7;
+        for (int f = 1; f <= frames; ++f) {
+            int at = glide ? x + (to - x) * f / frames : (f == frames ? to : x);
+            bool press = f == frames;
+            AppendFrameInput(played.input, FrameInput{press ? 1 : 0, at, 32, press && finger});
+        }
+        frame += frames;
+        int setShown = i % 5 == 0 ? frame - frames + 1 : log.presses[log.pressCount - 1].setShown;
+        log.presses[log.pressCount++] = PlayPress{frame, to, 32, to - 32, 0, setShown, 1};
+        x = to;
+    }
+    return played;
+}
+
+TEST(HandModelTest, AMouseTravelsToItsTilesAndAFingerLands) {
+    PlayedHits gliding = Played(true, false);
+    HandJudgement judged = JudgeHand(gliding.log, gliding.input);
+    EXPECT_EQ(judged.broken, "");
+    EXPECT_EQ(judged.jumps, 0);
+    PlayedHits jumping = Played(false, false);
+    judged = JudgeHand(jumping.log, jumping.input);
+    EXPECT_EQ(judged.jumps, 39) << "all but the first, whose way is unknown";
+    EXPECT_NE(judged.broken.find("the pointer jumped to 39 of 40 hits (448 px in one frame"),
+              std::string::npos)
+        << judged.broken;
+    PlayedHits tapping = Played(false, true);
+    judged = JudgeHand(tapping.log, tapping.input);
+    EXPECT_EQ(judged.broken, "");
+    EXPECT_EQ(judged.byFinger, 40);
 }
 
 // Runs through the store as the server makes them: ticket, queue, verdict.

@@ -249,6 +249,22 @@ protected:
     void ClickAt(const std::string& window, int x, int y) {
         X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
           std::to_string(y) + " mousedown 1 sleep 0.03 mouseup 1");
+        pointerX_ = x;
+        pointerY_ = y;
+    }
+
+    // As a hand does it: the pointer moved there over eight steps of 20 ms
+    // (a path the frames see), then the click.
+    void GlideAndClickAt(const std::string& window, int x, int y) {
+        std::string moves = "xdotool";
+        for (int step = 1; step <= 8; ++step) {
+            moves += " mousemove --window " + window + " " +
+                     std::to_string(pointerX_ + (x - pointerX_) * step / 8) + " " +
+                     std::to_string(pointerY_ + (y - pointerY_) * step / 8) + " sleep 0.02";
+        }
+        X(moves + " mousedown 1 sleep 0.03 mouseup 1");
+        pointerX_ = x;
+        pointerY_ = y;
     }
 
     // Waits until `ready` holds for a screenshot; returns it.
@@ -285,8 +301,9 @@ protected:
 
     // Clicks the lowest-numbered tile on the field until the game is over,
     // `reactionMs` after seeing it; returns the number of clicks made.
+    // With `glide`, the pointer travels to each tile (GlideAndClickAt).
     int PlayUntilTheBanner(const std::string& window, const std::string& saveAs,
-                           const FieldView& view = {}, int reactionMs = 0) {
+                           const FieldView& view = {}, int reactionMs = 0, bool glide = false) {
         int clicks = 0;
         bool saved = false;
         auto until = Clock::now() + std::chrono::seconds(60);
@@ -304,13 +321,17 @@ protected:
                 saved = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(reactionMs));
-            ClickField(window, view, x, y);
+            if (glide)
+                GlideAndClickAt(window, view.WindowX(x), view.WindowY(y));
+            else
+                ClickField(window, view, x, y);
             clicks += 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         return clicks;
     }
 
+    int pointerX_ = 0, pointerY_ = 0;  // where the last click left the pointer, in the window
     std::string root_, work_, runtime_;
     double refreshHz_ = 0;             // set by a test's constructor: a display at that rate
     std::string screen_ = "1024x768";  // or a screen of another size

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { isTitle, isCountdown, isResults, buttons } from './screens.mjs';
-import { chromiumOptions, sleep, shoot, waitFor, clickField, playUntilTheBanner, startRankingServer } from './site.mjs';
+import { chromiumOptions, sleep, shoot, waitFor, clickField, glideAndClickField, playUntilTheBanner, startRankingServer } from './site.mjs';
 
 const server = process.env.MIRUTAFU_SERVER;
 const site = process.env.MIRUTAFU_SITE;
@@ -19,8 +19,9 @@ const player = 'ブラウザの人';
 
 const readTable = (page, name) => page.evaluate(n => Array.from(Module.FS.readFile('/game/' + n)), name);
 
-// A person's hand: it sees a tile, then clicks it a reaction later.
-const humanClick = async (page, at) => { await sleep(180); await clickField(page, at); };
+// A person's hand: it sees a tile, then clicks it once it has found and
+// reached it.
+const humanClick = async (page, at) => { await sleep(200); await glideAndClickField(page, at); };
 
 // Field pixels that differ between two screenshots.
 function differences(a, b) {

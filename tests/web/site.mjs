@@ -92,6 +92,22 @@ export async function clickField(page, at, button = 'left') {
   await page.mouse.click(x, y, { button, delay: 30 });
 }
 
+// As a hand does it: the pointer moved there over eight steps of 20 ms (a
+// path the frames see), then the click.
+const pointers = new WeakMap();
+export async function glideAndClickField(page, at) {
+  const [x, y] = await pageAt(page, at);
+  const [fromX, fromY] = pointers.get(page) ?? [x, y];
+  for (let step = 1; step <= 8; ++step) {
+    await page.mouse.move(fromX + (x - fromX) * step / 8, fromY + (y - fromY) * step / 8);
+    await sleep(20);
+  }
+  await page.mouse.down();
+  await sleep(30);
+  await page.mouse.up();
+  pointers.set(page, [x, y]);
+}
+
 export async function tapField(page, at) {
   const [x, y] = await pageAt(page, at);
   await page.touchscreen.tap(x, y);

@@ -1,0 +1,31 @@
+// The model of the hand: a ranked game's presses held to the floors a
+// person's hand cannot beat (server/hand_figures.h), judged from how the
+// server's own re-run saw them (where each tile stood at each press) and
+// from the replay's record of the pointer between them. A press by a finger
+// is held to a finger's figures. Pure: tested without a server.
+#pragma once
+
+#include <string>
+
+#include "app/game.h"
+#include "platform/logic/input_record.h"
+#include "server/hand_figures.h"
+
+struct HandJudgement {
+    int hitsJudged = 0;
+    int belowFloor = 0;   // hits sooner than their floor
+    int jumps = 0;        // hits reached by a jump no hand makes
+    int byFinger = 0;     // hits pressed by a finger
+    double spread = 0.0;  // standard deviation of ln(interval / floor)
+    std::string broken;   // empty, or the rule broken, with its figures
+};
+
+// The floor of one hit, in milliseconds: from the previous hit (or the set's
+// showing, `firstOfSet`) over `distance` pixels to a tile `size` wide.
+double HitFloorMs(const HandFigures& hand, double distance, int size, bool firstOfSet);
+
+// `input`: the run's record, whose frames the log's frames index.
+HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input);
+
+// The score above which a ranked game of `mode` waits for a moderator.
+int ModeCeiling(const std::string& mode);

@@ -1,0 +1,30 @@
+// A hand that plays as a person does: it sees a tile, moves the pointer to
+// it along a path over the time Fitts' law gives (MT = base + perBit × ID,
+// ID = log2(D / W + 1)), presses, releases, and turns to the next; a new
+// set's first tile only after it has found it (the reaction). Its pace is a
+// person's or a bot's, as the test chooses; a seeded spread on every move.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "tests/support/scripted_platform.h"
+
+struct HandPace {
+    double reactionMs;  // from seeing a new set to moving towards its first tile
+    double baseMs;      // Fitts' intercept
+    double msPerBit;    // Fitts' slope: 1000 / throughput
+    double spread;      // the standard deviation of ln(time / the pace's time)
+    double minMoveMs;   // no move quicker than this
+    bool curved;        // a bowed path with a tremor, not a straight one
+};
+
+// A person who presses about every 250 ms in normal mode (the very fast
+// hand), and one at about 350 ms.
+constexpr HandPace kVeryFastPerson = {240, 40, 52, 0.25, 110, true};
+constexpr HandPace kPerson = {330, 110, 75, 0.3, 160, true};
+
+// Chooses the mode whose button is at (buttonX, buttonY), then plays its
+// tiles, `tileSize` pixels wide.
+std::function<MouseState(int frame)> AimingHand(int buttonX, int buttonY, int tileSize,
+                                                uint32_t seed, HandPace pace);
