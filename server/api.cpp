@@ -9,6 +9,8 @@
 
 #include "app/modes.h"
 #include "server/hand_model.h"
+#include "server/json_answers.h"
+#include "server/moderation.h"
 #include "server/player_names.h"
 #include "server/rankings_page.h"
 #include "server/secrets.h"
@@ -19,21 +21,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int kRankingSize = 100;
-
-void Answer(httplib::Response& response, int status, const json& body) {
-    response.status = status;
-    response.set_content(body.dump(), "application/json; charset=utf-8");
-}
-
-void Refuse(httplib::Response& response, int status, const std::string& reason) {
-    Answer(response, status, json{{"error", reason}});
-}
-
-// The database did not answer: the same request may be sent again.
-void Unavailable(httplib::Response& response) {
-    response.set_header("Retry-After", "5");
-    Refuse(response, 503, "the database is not available; try again shortly");
-}
 
 bool DecodeBase64(const std::string& text, std::vector<unsigned char>& bytes) {
     if (text.empty() || text.size() % 4 != 0)
@@ -63,10 +50,6 @@ int64_t PeriodStartMs(const std::string& period, int64_t nowMs) {
         return (day - weekday) * 86400000;
     }
     return -1;
-}
-
-std::string IsoTime(int64_t ms) {
-    return FormatUtc(ms, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::string PlayerKey(const httplib::Request& request) {
@@ -190,18 +173,6 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
             break;
     }
     Unavailable(response);
-}
-
-bool ParseRunId(const std::string& text, int64_t& id) {
-    if (text.empty() || text.size() > 18)
-        return false;
-    id = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        id = id * 10 + (c - '0');
-    }
-    return id > 0;
 }
 
 void ShowRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
@@ -336,6 +307,7 @@ void AddRoutes(httplib::Server& http, ServerState& state) {
     http.Get("/rankings", [&state](const httplib::Request& request, httplib::Response& response) {
         ShowPage(state, request, response);
     });
+    AddModerationRoutes(http, state);
 }
 
 void VerifyQueuedRuns(ServerState& state) {
@@ -347,14 +319,15 @@ void VerifyQueuedRuns(ServerState& state) {
         }
         VerifiedRun verified =
             VerifyRun(run.replay, run.seed, RunFramesMax(state.limits), run.beginsFrom);
+        int ceiling = ModeCeiling(state.limits, verified.mode);
         std::string status = !verified.valid              ? "refused"
                              : !verified.unranked.empty() ? "unranked"
-                             : verified.held              ? "held"
+                             : verified.score > ceiling   ? "held"
                                                           : "ranked";
         std::string reason = verified.valid ? verified.unranked : verified.reason;
         if (status == "held")
             reason = "a moderator looks at it before it is ranked (above " + verified.mode +
-                     "'s ceiling of " + std::to_string(ModeCeiling(verified.mode)) + ")";
+                     "'s ceiling of " + std::to_string(ceiling) + ")";
         // The verdict is kept until the database takes it (a restart, say);
         // a process stopped before that leaves the run to its lease.
         while (!FinishRun(state.store, run.id, status, reason, verified.mode, verified.score,

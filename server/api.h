@@ -14,7 +14,7 @@
 struct ServerState {
     Store store;
     ServerLimits limits;
-    RateLimiter tickets, submissions;  // per address
+    RateLimiter tickets, submissions, moderation;  // per address
     std::atomic<bool> stopping{false};
 };
 

@@ -142,11 +142,3 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
     }
     return judged;
 }
-
-int ModeCeiling(const std::string& mode) {
-    for (const ModeScoreCeiling& ceiling : kModeCeilings) {
-        if (mode == ceiling.mode)
-            return ceiling.score;
-    }
-    return 0;
-}

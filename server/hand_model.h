@@ -26,6 +26,3 @@ double HitFloorMs(const HandFigures& hand, double distance, int size, bool first
 
 // `input`: the run's record, whose frames the log's frames index.
 HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input);
-
-// The score above which a ranked game of `mode` waits for a moderator.
-int ModeCeiling(const std::string& mode);

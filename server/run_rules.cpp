@@ -51,3 +51,11 @@ const char* CheckHumanInput(const InputRecord& input) {
     }
     return nullptr;
 }
+
+int ModeCeiling(const ServerLimits& limits, const std::string& mode) {
+    for (const ModeScoreCeiling& ceiling : limits.ceilings) {
+        if (mode == ceiling.mode)
+            return ceiling.score;
+    }
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/logic/input_record.h"
+#include "server/hand_figures.h"
 
 struct ServerLimits {
     int64_t ticketLifetimeMs = 30 * 60 * 1000;  // a ticket unused this long expires
@@ -25,7 +26,12 @@ struct ServerLimits {
     int64_t queuedRunsMax = 10000;
     // How long a process may take to verify a run before another takes it.
     int64_t leaseMs = 60 * 1000;
+    // Per mode, the score above which a ranked game waits for a moderator.
+    ModeScoreCeiling ceilings[3] = {kModeCeilings[0], kModeCeilings[1], kModeCeilings[2]};
 };
+
+// The score above which a ranked game of `mode` waits for a moderator.
+int ModeCeiling(const ServerLimits& limits, const std::string& mode);
 
 // Null when a run of `frames` fits the time between its ticket and its
 // submission; otherwise why not.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/api.h"
+#include "server/moderation.h"
 #include "server/server_options.h"
 
 namespace {
@@ -41,6 +42,22 @@ int main(int argc, char** argv) {
         // The reason, not the address: a postgresql:// address may hold a password.
         std::fprintf(stderr, "mirutafu-server: cannot open the database: %s\n", reason.c_str());
         return 1;
+    }
+    if (!options.newModerator.empty()) {
+        std::string token;
+        bool made = MakeModerator(state.store, options.newModerator, token, reason);
+        CloseStore(state.store);
+        if (!made) {
+            std::fprintf(stderr, "mirutafu-server: %s\n", reason.c_str());
+            return 1;
+        }
+        // The only time the token is seen: the database keeps its hash.
+        std::printf("%s\n", token.c_str());
+        std::fprintf(stderr,
+                     "mirutafu-server: moderator %s added; keep the token above, it is not "
+                     "shown again\n",
+                     options.newModerator.c_str());
+        return 0;
     }
     // SIGTERM and SIGINT are taken by one thread of their own, which stops
     // the server; every other thread has them blocked.

@@ -8,7 +8,8 @@ const char kServerUsage[] =
     "                       [--site DIR]\n"
     "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n"
     "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--lease SECONDS]\n"
-    "                       [--no-verification]\n";
+    "                       [--no-verification] [--ceiling MODE:SCORE]...\n"
+    "       mirutafu-server [--database ...] --add-moderator NAME\n";
 
 namespace {
 
@@ -57,6 +58,22 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             }
         } else if (option == "--site") {
             options.site = value;
+        } else if (option == "--ceiling") {
+            std::string text = value;
+            size_t colon = text.find(':');
+            ModeScoreCeiling* ceiling = nullptr;
+            for (ModeScoreCeiling& each : options.limits.ceilings) {
+                if (colon != std::string::npos && text.compare(0, colon, each.mode) == 0 &&
+                    std::strlen(each.mode) == colon)
+                    ceiling = &each;
+            }
+            if (ceiling == nullptr || !ParseNumber(text.c_str() + colon + 1, 0, 100000, number)) {
+                reason = "--ceiling " + text + ": not MODE:SCORE (normal, hard or kusomuzu)";
+                return false;
+            }
+            ceiling->score = static_cast<int>(number);
+        } else if (option == "--add-moderator") {
+            options.newModerator = value;
         } else if (option == "--ticket-lifetime" && ParseNumber(value, 1, 86400, number)) {
             options.limits.ticketLifetimeMs = number * 1000;
         } else if (option == "--late-slack" && ParseNumber(value, 1, 3600, number)) {

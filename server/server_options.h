@@ -9,8 +9,9 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8787;  // 0: any free port (the one taken is printed)
     std::string database = "sqlite:mirutafu-server.db";
-    std::string site;      // the browser build's files, served at /
-    bool verifies = true;  // false: only takes submissions, other processes verify
+    std::string site;          // the browser build's files, served at /
+    bool verifies = true;      // false: only takes submissions, other processes verify
+    std::string newModerator;  // --add-moderator: add them, print their token, and stop
     ServerLimits limits;
 };
 

@@ -81,3 +81,35 @@ ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char
 int64_t QueuedRunCount(Store& store) {
     return store.backend->queuedRunCount(store);
 }
+
+bool AddModerator(Store& store, const std::string& name, const std::string& tokenHash,
+                  int64_t nowMs) {
+    return store.backend->addModerator(store, name, tokenHash, nowMs);
+}
+
+ModeratorLookup FindModerator(Store& store, const std::string& tokenHash, int64_t& id,
+                              std::string& name) {
+    return store.backend->findModerator(store, tokenHash, id, name);
+}
+
+bool RunsWithStatus(Store& store, const std::string& status, int count,
+                    std::vector<ModeratedRun>& runs) {
+    return store.backend->runsWithStatus(store, status, count, runs);
+}
+
+Moderation ModerateRun(Store& store, int64_t runId, int64_t moderatorId, const std::string& action,
+                       const std::string& reason, int64_t nowMs) {
+    // What each decision applies to and leaves: written once for both engines.
+    if (action == "approve")
+        return store.backend->moderateRun(store, runId, moderatorId, action, "", {"held"}, "ranked",
+                                          true, nowMs);
+    if (action == "refuse")
+        return store.backend->moderateRun(store, runId, moderatorId, action,
+                                          "refused by a moderator: " + reason, {"held"}, "refused",
+                                          false, nowMs);
+    if (action == "remove")
+        return store.backend->moderateRun(store, runId, moderatorId, action,
+                                          "removed by a moderator: " + reason, {"held", "ranked"},
+                                          "removed", false, nowMs);
+    return Moderation::NotApplicable;
+}

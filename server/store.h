@@ -98,9 +98,35 @@ struct RankingEntry {
 bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
               std::vector<RankingEntry>& entries);
 
-// A ranked game's replay file.
+// A ranked (or held) game's replay file.
 enum class ReplayLookup { Found, Unknown, Unavailable };
 ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay);
 
 // For the health check: queued runs.
 int64_t QueuedRunCount(Store& store);
+
+// Moderators: a name and the hash of the token that proves it. False when
+// the name or the token is taken, or the database did not answer.
+bool AddModerator(Store& store, const std::string& name, const std::string& tokenHash,
+                  int64_t nowMs);
+enum class ModeratorLookup { Found, Unknown, Unavailable };
+ModeratorLookup FindModerator(Store& store, const std::string& tokenHash, int64_t& id,
+                              std::string& name);
+
+struct ModeratedRun {
+    int64_t run = 0;
+    std::string name, mode, status, reason;
+    int score = 0;
+    int64_t playedMs = 0;
+};
+// The newest `count` runs of a status ("held", "ranked", ...) that reached a
+// game; false when the database did not answer.
+bool RunsWithStatus(Store& store, const std::string& status, int count,
+                    std::vector<ModeratedRun>& runs);
+
+// A moderator's decision, kept with its reason: "approve" (a held run is
+// ranked), "refuse" (a held run is refused) or "remove" (a held or ranked run
+// leaves the rankings). NotApplicable: the run is in no state for it.
+enum class Moderation { Done, Unknown, NotApplicable, Unavailable };
+Moderation ModerateRun(Store& store, int64_t runId, int64_t moderatorId, const std::string& action,
+                       const std::string& reason, int64_t nowMs);

@@ -32,6 +32,18 @@ struct StoreBackend {
                      std::vector<RankingEntry>& entries);
     ReplayLookup (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
     int64_t (*queuedRunCount)(Store& store);
+    bool (*addModerator)(Store& store, const std::string& name, const std::string& tokenHash,
+                         int64_t nowMs);
+    ModeratorLookup (*findModerator)(Store& store, const std::string& tokenHash, int64_t& id,
+                                     std::string& name);
+    bool (*runsWithStatus)(Store& store, const std::string& status, int count,
+                           std::vector<ModeratedRun>& runs);
+    // `from`: the statuses the action applies to; `to`: the run's status
+    // after it, `ranked` its game's.
+    Moderation (*moderateRun)(Store& store, int64_t runId, int64_t moderatorId,
+                              const std::string& action, const std::string& reason,
+                              const std::vector<std::string>& from, const std::string& to,
+                              bool ranked, int64_t nowMs);
     // Gives every player kept without a skeleton theirs, made by `skeleton`.
     bool (*fillSkeletons)(Store& store, std::string (*skeleton)(const std::string& name));
 };

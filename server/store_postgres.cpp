@@ -4,6 +4,7 @@
 // loses nothing: its lease runs out and another takes the run.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -481,7 +482,7 @@ ReplayLookup PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsig
     return WithConnection(store, ReplayLookup::Unavailable, [&](PGconn* db, bool& lost) {
         Result run(Run(db,
                        "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
-                       "WHERE runs.id = $1 AND games.ranked",
+                       "WHERE runs.id = $1 AND runs.status IN ('ranked', 'held')",
                        Params().Add(runId)));
         if (!run.Ok()) {
             lost = true;
@@ -499,6 +500,89 @@ int64_t PostgresQueuedRunCount(Store& store) {
         Result queued(PQexec(db, "SELECT count(*) FROM runs WHERE status = 'queued'"));
         lost = !queued.Ok();
         return queued.Rows() == 1 ? queued.Int(0, 0) : static_cast<int64_t>(-1);
+    });
+}
+
+bool PostgresAddModerator(Store& store, const std::string& name, const std::string& tokenHash,
+                          int64_t nowMs) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        return Result(Run(db,
+                          "INSERT INTO moderators (name, token_hash, added_ms) VALUES ($1, $2, $3)",
+                          Params().Add(name).Add(tokenHash).Add(nowMs)))
+            .Ok();
+    });
+}
+
+ModeratorLookup PostgresFindModerator(Store& store, const std::string& tokenHash, int64_t& id,
+                                      std::string& name) {
+    return WithConnection(store, ModeratorLookup::Unavailable, [&](PGconn* db, bool& lost) {
+        Result moderator(Run(db, "SELECT id, name FROM moderators WHERE token_hash = $1",
+                             Params().Add(tokenHash)));
+        if (!moderator.Ok()) {
+            lost = true;
+            return ModeratorLookup::Unavailable;
+        }
+        if (moderator.Rows() != 1)
+            return ModeratorLookup::Unknown;
+        id = moderator.Int(0, 0);
+        name = moderator.Text(0, 1);
+        return ModeratorLookup::Found;
+    });
+}
+
+bool PostgresRunsWithStatus(Store& store, const std::string& status, int count,
+                            std::vector<ModeratedRun>& runs) {
+    return WithConnection(store, false, [&](PGconn* db, bool& lost) {
+        Result listed(Run(db,
+                          "SELECT runs.id, players.name, games.mode, runs.status, runs.reason, "
+                          "games.score, games.played_ms FROM runs "
+                          "JOIN players ON players.id = runs.player "
+                          "JOIN games ON games.run = runs.id "
+                          "WHERE runs.status = $1 ORDER BY runs.id DESC LIMIT $2",
+                          Params().Add(status).Add(static_cast<int64_t>(count))));
+        if (!listed.Ok()) {
+            lost = true;
+            return false;
+        }
+        runs.clear();
+        for (int row = 0; row < listed.Rows(); ++row) {
+            runs.push_back(ModeratedRun{
+                listed.Int(row, 0), listed.Text(row, 1), listed.Text(row, 2), listed.Text(row, 3),
+                listed.Text(row, 4), static_cast<int>(listed.Int(row, 5)), listed.Int(row, 6)});
+        }
+        return true;
+    });
+}
+
+Moderation PostgresModerateRun(Store& store, int64_t runId, int64_t moderatorId,
+                               const std::string& action, const std::string& reason,
+                               const std::vector<std::string>& from, const std::string& to,
+                               bool ranked, int64_t nowMs) {
+    return WithConnection(store, Moderation::Unavailable, [&](PGconn* db, bool&) {
+        if (!Begin(db))
+            return Moderation::Unavailable;
+        Result run(
+            Run(db, "SELECT status FROM runs WHERE id = $1 FOR UPDATE", Params().Add(runId)));
+        if (!run.Ok())
+            return Moderation::Unavailable;
+        if (run.Rows() != 1)
+            return Moderation::Unknown;
+        if (std::find(from.begin(), from.end(), run.Text(0, 0)) == from.end())
+            return Moderation::NotApplicable;
+        bool done =
+            Result(Run(db, "UPDATE runs SET status = $1, reason = $2 WHERE id = $3",
+                       Params().Add(to).Add(reason).Add(runId)))
+                .Ok() &&
+            Result(Run(db, "UPDATE games SET ranked = $1 WHERE run = $2",
+                       Params().Add(std::string(ranked ? "true" : "false")).Add(runId)))
+                .Ok() &&
+            Result(Run(db,
+                       "INSERT INTO moderation (run, moderator, action, reason, at_ms) "
+                       "VALUES ($1, $2, $3, $4, $5)",
+                       Params().Add(runId).Add(moderatorId).Add(action).Add(reason).Add(nowMs)))
+                .Ok() &&
+            Commit(db);
+        return done ? Moderation::Done : Moderation::Unavailable;
     });
 }
 
@@ -533,5 +617,9 @@ const StoreBackend kPostgresStore = {
     PostgresTopGames,
     PostgresRankedReplay,
     PostgresQueuedRunCount,
+    PostgresAddModerator,
+    PostgresFindModerator,
+    PostgresRunsWithStatus,
+    PostgresModerateRun,
     PostgresFillSkeletons,
 };

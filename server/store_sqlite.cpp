@@ -1,6 +1,7 @@
 // The store in one SQLite file: WAL, synchronous writes.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "server/migrations.h"
@@ -377,7 +378,7 @@ ReplayLookup SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigne
     std::lock_guard<std::mutex> hold(engine.lock);
     Statement run(engine.db,
                   "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
-                  "WHERE runs.id = ? AND games.ranked = 1");
+                  "WHERE runs.id = ? AND runs.status IN ('ranked', 'held')");
     run.Bind(1, runId);
     if (!run.Row())
         return run.Failed() ? ReplayLookup::Unavailable : ReplayLookup::Unknown;
@@ -390,6 +391,86 @@ int64_t SqliteQueuedRunCount(Store& store) {
     std::lock_guard<std::mutex> hold(engine.lock);
     Statement queued(engine.db, "SELECT count(*) FROM runs WHERE status = 'queued'");
     return queued.Row() ? queued.Int(0) : -1;
+}
+
+bool SqliteAddModerator(Store& store, const std::string& name, const std::string& tokenHash,
+                        int64_t nowMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    return Statement(engine.db,
+                     "INSERT INTO moderators (name, token_hash, added_ms) VALUES (?, ?, ?)")
+        .Bind(1, name)
+        .Bind(2, tokenHash)
+        .Bind(3, nowMs)
+        .Done();
+}
+
+ModeratorLookup SqliteFindModerator(Store& store, const std::string& tokenHash, int64_t& id,
+                                    std::string& name) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement moderator(engine.db, "SELECT id, name FROM moderators WHERE token_hash = ?");
+    moderator.Bind(1, tokenHash);
+    if (!moderator.Row())
+        return moderator.Failed() ? ModeratorLookup::Unavailable : ModeratorLookup::Unknown;
+    id = moderator.Int(0);
+    name = moderator.Text(1);
+    return ModeratorLookup::Found;
+}
+
+bool SqliteRunsWithStatus(Store& store, const std::string& status, int count,
+                          std::vector<ModeratedRun>& runs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement listed(engine.db,
+                     "SELECT runs.id, players.name, games.mode, runs.status, runs.reason, "
+                     "games.score, games.played_ms FROM runs "
+                     "JOIN players ON players.id = runs.player JOIN games ON games.run = runs.id "
+                     "WHERE runs.status = ? ORDER BY runs.id DESC LIMIT ?");
+    listed.Bind(1, status).Bind(2, count);
+    runs.clear();
+    while (listed.Row()) {
+        runs.push_back(ModeratedRun{listed.Int(0), listed.Text(1), listed.Text(2), listed.Text(3),
+                                    listed.Text(4), static_cast<int>(listed.Int(5)),
+                                    listed.Int(6)});
+    }
+    return !listed.Failed();
+}
+
+Moderation SqliteModerateRun(Store& store, int64_t runId, int64_t moderatorId,
+                             const std::string& action, const std::string& reason,
+                             const std::vector<std::string>& from, const std::string& to,
+                             bool ranked, int64_t nowMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
+    Statement run(engine.db, "SELECT status FROM runs WHERE id = ?");
+    run.Bind(1, runId);
+    if (!run.Row())
+        return run.Failed() ? Moderation::Unavailable : Moderation::Unknown;
+    std::string status = run.Text(0);
+    if (std::find(from.begin(), from.end(), status) == from.end())
+        return Moderation::NotApplicable;
+    bool done = Statement(engine.db, "UPDATE runs SET status = ?, reason = ? WHERE id = ?")
+                    .Bind(1, to)
+                    .Bind(2, reason)
+                    .Bind(3, runId)
+                    .Done() &&
+                Statement(engine.db, "UPDATE games SET ranked = ? WHERE run = ?")
+                    .Bind(1, ranked ? 1 : 0)
+                    .Bind(2, runId)
+                    .Done() &&
+                Statement(engine.db,
+                          "INSERT INTO moderation (run, moderator, action, reason, at_ms) "
+                          "VALUES (?, ?, ?, ?, ?)")
+                    .Bind(1, runId)
+                    .Bind(2, moderatorId)
+                    .Bind(3, action)
+                    .Bind(4, reason)
+                    .Bind(5, nowMs)
+                    .Done() &&
+                transaction.Commit();
+    return done ? Moderation::Done : Moderation::Unavailable;
 }
 
 bool SqliteFillSkeletons(Store& store, std::string (*skeleton)(const std::string& name)) {
@@ -428,5 +509,9 @@ const StoreBackend kSqliteStore = {
     SqliteTopGames,
     SqliteRankedReplay,
     SqliteQueuedRunCount,
+    SqliteAddModerator,
+    SqliteFindModerator,
+    SqliteRunsWithStatus,
+    SqliteModerateRun,
     SqliteFillSkeletons,
 };

@@ -77,6 +77,5 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
         run.unranked = why;
     else
         run.unranked = JudgeHand(reached.atScoreLog, replay.input).broken;
-    run.held = run.unranked.empty() && run.score > ModeCeiling(run.mode);
     return run;
 }

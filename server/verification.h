@@ -14,7 +14,6 @@ struct VerifiedRun {
     std::string mode;      // the mode's name, as the API names it
     int score = 0;         // what the server reached
     std::string unranked;  // when valid: why it is kept but not ranked
-    bool held = false;     // when ranked: above its mode's ceiling, for a moderator
     int gameBegan = 0;     // the frame on which its countdown began
 };
 

@@ -176,8 +176,13 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
         for (const char* hand : {"fast", "floor-bot", "spread-bot"})
             games.push_back(Game{hand, mode, TakeTicket(), {}, {}, {}});
     }
+    Ticket thumb = TakeTicket(), mouse = TakeTicket();
     for (Game& game : games)
         game.replay = PlayGame(game.ticket.seed, game.hand, game.mode);
+    std::vector<unsigned char> byThumb = PlayGame(thumb.seed, "thumb");
+    Replay asMouse = Decoded(PlayGame(mouse.seed, "thumb"));
+    for (InputRun& run : asMouse.input.runs)
+        run.input.touch = false;
     for (Game& game : games)
         WaitUntilPlayable(game.ticket, game.replay);
     for (size_t i = 0; i < games.size(); ++i) {
@@ -202,6 +207,19 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
                 << " beside a very fast person's " << fast;
         }
     }
+
+    // A thumb's game on a phone: ranked; the same presses said to be a
+    // mouse's jump to their tiles.
+    WaitUntilPlayable(thumb, byThumb);
+    WaitUntilPlayable(mouse, EncodeReplay(asMouse));
+    Reply sentByThumb = Submit(thumb.id, "thumb", std::string(40, 't'), byThumb);
+    Reply sentAsMouse = Submit(mouse.id, "thumb", std::string(40, 't'), EncodeReplay(asMouse));
+    Reply thumbVerdict = Verdict(sentByThumb.body["run"], std::string(40, 't'));
+    EXPECT_EQ(thumbVerdict.body["status"], "ranked") << thumbVerdict.text;
+    Reply mouseVerdict = Verdict(sentAsMouse.body["run"], std::string(40, 't'));
+    EXPECT_EQ(mouseVerdict.body["status"], "unranked") << mouseVerdict.text;
+    EXPECT_NE(mouseVerdict.body.value("reason", "").find("the pointer jumped"), std::string::npos)
+        << mouseVerdict.text;
 
     // The person's normal game again, on the ticket it handed on, with two
     // idle frames more: the same game, refused.

@@ -89,8 +89,11 @@ std::function<MouseState(int frame)> AimingHand(int buttonX, int buttonY, int ti
             x += tremor(a.random);
             y += tremor(a.random);
         }
+        if (pace.finger && t < 1.0)
+            return a.decided;  // the finger is in the air: the pointer stays where it landed
         a.decided.x = static_cast<int>(std::lround(x));
         a.decided.y = static_cast<int>(std::lround(y));
+        a.decided.touch = pace.finger;
         // On the tile: press once; press again if it is still there a while
         // later (the press came on a frame that did not count it).
         if (t >= 1.0 && (a.pressedFrame < 0 || frame - a.pressedFrame > 20)) {

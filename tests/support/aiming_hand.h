@@ -17,12 +17,15 @@ struct HandPace {
     double spread;      // the standard deviation of ln(time / the pace's time)
     double minMoveMs;   // no move quicker than this
     bool curved;        // a bowed path with a tremor, not a straight one
+    bool finger;        // a finger on a touch screen: no path, it lands on the tile
 };
 
 // A person who presses about every 250 ms in normal mode (the very fast
 // hand), and one at about 350 ms.
-constexpr HandPace kVeryFastPerson = {240, 40, 52, 0.25, 110, true};
-constexpr HandPace kPerson = {330, 110, 75, 0.3, 160, true};
+constexpr HandPace kVeryFastPerson = {240, 40, 52, 0.25, 110, true, false};
+constexpr HandPace kPerson = {330, 110, 75, 0.3, 160, true, false};
+// A person's thumb on a phone.
+constexpr HandPace kThumb = {330, 110, 75, 0.3, 160, false, true};
 
 // Chooses the mode whose button is at (buttonX, buttonY), then plays its
 // tiles, `tileSize` pixels wide.

@@ -8,7 +8,8 @@
 //
 // SEED seeds the run, as a ticket does. HAND: "bot" (the default: a click
 // every third frame, straight onto the tile), "human" (a person's pace,
-// about 350 ms a press), "fast" (a very fast person, about 250 ms),
+// about 350 ms a press), "thumb" (a person's thumb on a phone: no path),
+// "fast" (a very fast person, about 250 ms),
 // "floor-bot" (a program pressing at the ranking server's floors, on
 // straight paths) or "spread-bot" (near the floors, with a person's spread
 // and bowed paths). MODE: normal (the default), hard or kusomuzu.
@@ -40,15 +41,16 @@ int main(int argc, char** argv) {
     }
     // What a program reads off the published floors.
     const HandFigures& floors = kMouseHand;
-    HandPace atFloors = {floors.reactionMs,         0,    1000 / floors.throughputBitsPerSecond, 0,
-                         floors.pressIntervalMinMs, false};
-    HandPace nearFloors = {
-        floors.reactionMs * 1.1,         0,   1100 / floors.throughputBitsPerSecond, 0.25,
-        floors.pressIntervalMinMs * 1.1, true};
+    HandPace atFloors = {floors.reactionMs, 0, 1000 / floors.throughputBitsPerSecond, 0,
+                         floors.pressIntervalMinMs, false, false};
+    HandPace nearFloors = {floors.reactionMs * 1.1, 0, 1100 / floors.throughputBitsPerSecond,
+                           0.25, floors.pressIntervalMinMs * 1.1, true, false};
     if (hand == "bot") {
         script.mouse = TileClickingHand(buttonX, buttonY, 5, [] { return true; });
     } else if (hand == "human") {
         script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed, kPerson);
+    } else if (hand == "thumb") {
+        script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed, kThumb);
     } else if (hand == "fast") {
         script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed, kVeryFastPerson);
     } else if (hand == "floor-bot") {

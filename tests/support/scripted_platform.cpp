@@ -164,7 +164,7 @@ int PumpMessages() {
     // be drawn reads.
     if (gScript.keepReplays) {
         MouseState mouse = gScript.mouse(CurrentFrame());
-        AppendFrameInput(gInput, FrameInput{mouse.buttons, mouse.x, mouse.y});
+        AppendFrameInput(gInput, FrameInput{mouse.buttons, mouse.x, mouse.y, mouse.touch});
     }
     if (gScript.closeAfterFrame >= 0 && CurrentFrame() > gScript.closeAfterFrame)
         gClosed = true;

@@ -16,6 +16,7 @@
 struct MouseState {
     int buttons = 0;
     int x = -100, y = -100;  // off the window unless a test says otherwise
+    bool touch = false;      // the buttons are a finger's on a touch screen
 };
 
 struct Script {

@@ -1,0 +1,33 @@
+#include "server/json_answers.h"
+
+#include "server/rankings_page.h"
+
+void Answer(httplib::Response& response, int status, const nlohmann::json& body) {
+    response.status = status;
+    response.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void Refuse(httplib::Response& response, int status, const std::string& reason) {
+    Answer(response, status, nlohmann::json{{"error", reason}});
+}
+
+void Unavailable(httplib::Response& response) {
+    response.set_header("Retry-After", "5");
+    Refuse(response, 503, "the database is not available; try again shortly");
+}
+
+bool ParseRunId(const std::string& text, int64_t& id) {
+    if (text.empty() || text.size() > 18)
+        return false;
+    id = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        id = id * 10 + (c - '0');
+    }
+    return id > 0;
+}
+
+std::string IsoTime(int64_t ms) {
+    return FormatUtc(ms, "%Y-%m-%dT%H:%M:%SZ");
+}

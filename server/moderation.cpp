@@ -1,0 +1,288 @@
+#include "server/moderation.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "server/hand_figures.h"
+#include "server/hand_model.h"
+#include "server/json_answers.h"
+#include "server/player_names.h"
+#include "server/secrets.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kTokenBytes = 32;
+constexpr size_t kReasonCharactersMax = 200;
+constexpr int kListedRuns = 200;
+
+// A reason is shown to the run's owner: one line of 1 to 200 characters, no
+// control character (the JSON parser has made sure of its UTF-8).
+bool WellFormedReason(const std::string& reason) {
+    size_t characters = 0;
+    for (unsigned char c : reason) {
+        if (c < 0x20 || c == 0x7f)
+            return false;
+        characters += (c & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return characters >= 1 && characters <= kReasonCharactersMax;
+}
+
+// The moderator whose token the request carries; answered 401 otherwise.
+bool Authorised(ServerState& state, const httplib::Request& request, httplib::Response& response,
+                int64_t& id, std::string& name) {
+    int retryAfter = 0;
+    if (!TakeToken(state.moderation, request.remote_addr, NowMs(), retryAfter)) {
+        response.set_header("Retry-After", std::to_string(retryAfter));
+        Refuse(response, 429, "too many requests from this address; try again later");
+        return false;
+    }
+    std::string header = request.get_header_value("Authorization");
+    const std::string scheme = "Bearer ";
+    std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : "";
+    if (token.size() != 2 * kTokenBytes) {
+        response.set_header("WWW-Authenticate", "Bearer");
+        Refuse(response, 401, "a moderator's token is needed (Authorization: Bearer TOKEN)");
+        return false;
+    }
+    switch (FindModerator(state.store, HashKey(token), id, name)) {
+        case ModeratorLookup::Found:
+            return true;
+        case ModeratorLookup::Unknown:
+            response.set_header("WWW-Authenticate", "Bearer");
+            Refuse(response, 401, "no moderator holds this token");
+            return false;
+        case ModeratorLookup::Unavailable:
+            break;
+    }
+    Unavailable(response);
+    return false;
+}
+
+json Figures(const HandFigures& hand) {
+    return json{{"throughput_bits_per_s", hand.throughputBitsPerSecond},
+                {"reaction_ms", hand.reactionMs},
+                {"press_interval_min_ms", hand.pressIntervalMinMs},
+                {"spread_min", hand.spreadMin},
+                {"hits_below_floor_percent", hand.hitsBelowFloorPercent},
+                {"peak_step_factor", hand.peakStepFactor}};
+}
+
+void ListRuns(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    int64_t moderator = 0;
+    std::string name;
+    if (!Authorised(state, request, response, moderator, name))
+        return;
+    std::string status = request.has_param("status") ? request.get_param_value("status") : "held";
+    if (status != "held" && status != "ranked" && status != "removed" && status != "refused" &&
+        status != "unranked")
+        return Refuse(response, 400,
+                      "the status must be held, ranked, removed, refused or unranked");
+    std::vector<ModeratedRun> runs;
+    if (!RunsWithStatus(state.store, status, kListedRuns, runs))
+        return Unavailable(response);
+    json listed = json::array();
+    for (const ModeratedRun& run : runs) {
+        listed.push_back(json{{"run", run.run},
+                              {"name", run.name},
+                              {"mode", run.mode},
+                              {"score", run.score},
+                              {"ceiling", ModeCeiling(state.limits, run.mode)},
+                              {"date", IsoTime(run.playedMs)},
+                              {"status", run.status},
+                              {"reason", run.reason},
+                              {"watch", "/?watch=" + std::to_string(run.run)},
+                              {"replay", "/api/v1/replays/" + std::to_string(run.run)}});
+    }
+    json ceilings = json::object();
+    for (const ModeScoreCeiling& ceiling : state.limits.ceilings)
+        ceilings[ceiling.mode] = ceiling.score;
+    Answer(response, 200,
+           json{{"moderator", name},
+                {"runs", listed},
+                {"ceilings", ceilings},
+                {"figures", json{{"mouse", Figures(kMouseHand)}, {"touch", Figures(kTouchHand)}}}});
+}
+
+void Decide(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    int64_t moderator = 0;
+    std::string name;
+    if (!Authorised(state, request, response, moderator, name))
+        return;
+    int64_t run = 0;
+    if (!ParseRunId(request.matches[1], run))
+        return Refuse(response, 404, "no such run");
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("action") ||
+        !body["action"].is_string())
+        return Refuse(response, 400, "the body must be {\"action\": ..., \"reason\": ...}");
+    std::string action = body["action"];
+    std::string reason = body.contains("reason") && body["reason"].is_string()
+                             ? body["reason"].get<std::string>()
+                             : "";
+    if (action != "approve" && action != "refuse" && action != "remove")
+        return Refuse(response, 400, "the action must be approve, refuse or remove");
+    if (action != "approve" && !WellFormedReason(reason))
+        return Refuse(response, 422,
+                      "a refusal or a removal needs a reason of 1 to 200 characters on one line");
+    if (action == "approve")
+        reason.clear();
+    switch (ModerateRun(state.store, run, moderator, action, reason, NowMs())) {
+        case Moderation::Done:
+            break;
+        case Moderation::Unknown:
+            return Refuse(response, 404, "no such run");
+        case Moderation::NotApplicable:
+            return Refuse(response, 409,
+                          action == "remove" ? "the run is neither ranked nor held"
+                                             : "the run does not wait for a moderator");
+        case Moderation::Unavailable:
+            return Unavailable(response);
+    }
+    json line{{"time_ms", NowMs()},
+              {"moderator", name},
+              {"action", action},
+              {"run", run},
+              {"reason", reason}};
+    std::fprintf(stderr, "%s\n", line.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+    const char* status = action == "approve"  ? "ranked"
+                         : action == "refuse" ? "refused"
+                                              : "removed";
+    Answer(response, 200, json{{"run", run}, {"status", status}});
+}
+
+const char kPage[] = R"(<!DOCTYPE html>
+<html lang="ja"><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>ミルタフ モデレーション</title>
+<style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}
+td,th{padding:.3em .6em;border-bottom:1px solid #ccc}td.n{text-align:right}
+button,input{font-size:1em;min-height:2em}#said{color:#a00}</style></head>
+<body><h1>ミルタフ モデレーション</h1>
+<p><label>トークン <input id="token" type="password" size="40" autocomplete="off"></label>
+<button id="enter">開く</button> <span id="who"></span></p>
+<p id="said" role="status"></p>
+<h2>待っているゲーム</h2>
+<table id="held"><thead><tr><th>ラン</th><th>名前</th><th>モード</th><th>スコア</th>
+<th>上限</th><th>日時 (UTC)</th><th>見る</th><th>理由</th><th></th></tr></thead><tbody></tbody></table>
+<h2>ランキングから外す</h2>
+<p><label>ラン <input id="remove-run" inputmode="numeric" size="8"></label>
+<label>理由 <input id="remove-reason" size="40"></label>
+<button id="remove">外す</button></p>
+<script src="/moderation.js"></script></body></html>
+)";
+
+// Texts go in as text, never as markup: names are the players' own.
+const char kScript[] = R"(
+'use strict';
+const token = document.getElementById('token');
+const said = document.getElementById('said');
+token.value = sessionStorage.getItem('moderator-token') || '';
+function call(path, options = {}) {
+  options.headers = Object.assign({ Authorization: 'Bearer ' + token.value.trim() },
+                                  options.headers || {});
+  return fetch(path, options).then(async response => {
+    const body = await response.json().catch(() => ({}));
+    if (!response.ok) throw new Error(body.error || ('HTTP ' + response.status));
+    return body;
+  });
+}
+function cell(row, text, className) {
+  const td = row.insertCell();
+  td.textContent = text;
+  if (className) td.className = className;
+  return td;
+}
+function decide(run, action, reason) {
+  return call('/api/v1/moderation/runs/' + run, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ action, reason })
+  }).then(() => { said.textContent = 'ラン ' + run + ': ' + action; return load(); },
+          error => { said.textContent = 'ラン ' + run + ': ' + error.message; });
+}
+function load() {
+  sessionStorage.setItem('moderator-token', token.value.trim());
+  return call('/api/v1/moderation/runs?status=held').then(body => {
+    document.getElementById('who').textContent = body.moderator + ' として';
+    const rows = document.querySelector('#held tbody');
+    rows.textContent = '';
+    for (const run of body.runs) {
+      const row = rows.insertRow();
+      row.dataset.run = run.run;
+      cell(row, run.run, 'n');
+      cell(row, run.name);
+      cell(row, run.mode);
+      cell(row, run.score, 'n');
+      cell(row, run.ceiling, 'n');
+      cell(row, run.date.replace('T', ' ').replace('Z', ''));
+      const watch = document.createElement('a');
+      watch.href = run.watch;
+      watch.textContent = '見る';
+      row.insertCell().append(watch);
+      const reason = document.createElement('input');
+      reason.size = 24;
+      reason.className = 'reason';
+      row.insertCell().append(reason);
+      const actions = row.insertCell();
+      for (const [action, label] of [['approve', '承認'], ['refuse', '却下']]) {
+        const button = document.createElement('button');
+        button.textContent = label;
+        button.className = action;
+        button.onclick = () => decide(run.run, action, reason.value);
+        actions.append(button);
+      }
+    }
+    if (!body.runs.length) cell(rows.insertRow(), '待っているゲームはありません');
+  }, error => { said.textContent = error.message; });
+}
+document.getElementById('enter').onclick = load;
+document.getElementById('remove').onclick = () =>
+  decide(document.getElementById('remove-run').value.trim(), 'remove',
+         document.getElementById('remove-reason').value);
+if (token.value) load();
+)";
+
+}  // namespace
+
+void AddModerationRoutes(httplib::Server& http, ServerState& state) {
+    state.moderation.perSecond = state.limits.requestsPerMinute / 60.0;
+    state.moderation.burst = state.limits.requestBurst;
+    http.Get("/api/v1/moderation/runs",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+                 ListRuns(state, request, response);
+             });
+    http.Post(R"(/api/v1/moderation/runs/([^/]+))",
+              [&state](const httplib::Request& request, httplib::Response& response) {
+                  Decide(state, request, response);
+              });
+    http.Get("/moderation", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Content-Security-Policy",
+                            "default-src 'none'; script-src 'self'; connect-src 'self'; "
+                            "style-src 'unsafe-inline'");
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(kPage, "text/html; charset=utf-8");
+    });
+    http.Get("/moderation.js", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(kScript, "text/javascript; charset=utf-8");
+    });
+}
+
+bool MakeModerator(Store& store, const std::string& rawName, std::string& token,
+                   std::string& reason) {
+    std::string name;
+    if (!NormalisePlayerName(rawName, name, reason)) {
+        reason = "--add-moderator " + rawName + ": " + reason;
+        return false;
+    }
+    if (!RandomHex(kTokenBytes, token)) {
+        reason = "no random numbers to be had";
+        return false;
+    }
+    if (!AddModerator(store, name, HashKey(token), NowMs())) {
+        reason = "--add-moderator " + name + ": the name is taken (or the database did not answer)";
+        return false;
+    }
+    return true;
+}

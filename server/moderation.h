@@ -1,0 +1,18 @@
+// Moderators: the games a hand's model cannot judge (ranked above their
+// mode's ceiling) wait for one to approve or refuse them, and any ranked
+// game may be removed with a reason. A page at /moderation and JSON under
+// /api/v1/moderation, both behind a moderator's token (Authorization:
+// Bearer), whose hash alone is stored; every decision kept and logged.
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+#include "server/api.h"
+
+void AddModerationRoutes(httplib::Server& http, ServerState& state);
+
+// mirutafu-server --add-moderator NAME: the token, made and shown once, in
+// `token`; false with the reason.
+bool MakeModerator(Store& store, const std::string& name, std::string& token, std::string& reason);
