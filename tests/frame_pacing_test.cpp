@@ -87,9 +87,19 @@ void Calibrate(FramePacing& pacing, FakeDisplay& display, int64_t& now, int64_t 
     CalibratePacing(pacing, returns, kCalibrationPresents, reported);
 }
 
+// A machine that cannot keep up: drawing a frame for its present costs
+// `drawNs`, and one step in `heldEvery` is held up for up to `heldNs` more (the
+// process waiting for a core), from a seeded generator.
+struct Load {
+    int64_t drawNs = 0;
+    int heldEvery = 0;
+    int64_t heldNs = 0;
+};
+
 // Runs `count` steps costing `workNs` each; `stallAt` adds a long stall.
 PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt = -1,
-                  int64_t stallNs = 0) {
+                  int64_t stallNs = 0, Load load = {}) {
+    std::mt19937 busy(11);
     FakeDisplay display{c.hz, c.variable, c.queued};
     PacedRun run;
     int64_t now = 100 * kMs;
@@ -106,6 +116,8 @@ PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt =
         }
         Step step{wake, run.pacing.deadlineNs, false, 0};
         now = wake + workNs + (i == stallAt ? stallNs : 0);
+        if (load.heldEvery > 0 && busy() % load.heldEvery == 0)
+            now += static_cast<int64_t>(busy() % static_cast<uint64_t>(load.heldNs));
         if (run.pacing.wantsCalibration) {
             Calibrate(run.pacing, display, now, 0);
             RestartPacing(run.pacing, now);
@@ -113,7 +125,7 @@ PacedRun Simulate(const DisplayCase& c, int count, int64_t workNs, int stallAt =
         }
         PresentPlan plan = PlanPresent(run.pacing, now);
         if (plan.show) {
-            now = std::max(now, plan.notBeforeNs);
+            now = std::max(now, plan.notBeforeNs) + load.drawNs;
             int64_t issued = now;
             now = display.Present(issued, &step.shownAt);
             step.shown = true;
@@ -251,6 +263,36 @@ TEST(Pacing, AShortLagIsCaughtUpAndTheRateKept) {
         Simulate(DisplayCase{"144", 144, 0, false, 0}, 1801 + 100, 2 * kMs, 500, 40 * kMs);
     EXPECT_EQ(run.pacing.restarts, 0);
     EXPECT_NEAR(StepsPerSecond(run), 60.0, 0.3);
+}
+
+// A whole game (1801 steps and the countdown's and banner's) takes its real
+// time on a machine that cannot keep up: frames are dropped, never steps.
+TEST(Pacing, AMachineThatCannotKeepUpDropsFramesAndKeepsRealTime) {
+    struct Case {
+        const char* name;
+        DisplayCase display;
+        Load load;
+    } cases[] = {
+        {"drawing takes 25 ms at 60 Hz", {"60", 60, 0, false, 16666667}, {25 * kMs, 0, 0}},
+        {"drawing takes 12 ms at 60 Hz, held up often",
+         {"60", 60, 0, false, 16666667},
+         {12 * kMs, 3, 30 * kMs}},
+        {"held up often at 50 Hz", {"50", 50, 0, false, 20 * kMs}, {2 * kMs, 3, 30 * kMs}},
+        {"held up often at 144 Hz", {"144", 144, 0, false, 6944444}, {1 * kMs, 4, 40 * kMs}},
+        {"no vsync, drawing takes 20 ms", {"free", 0, 0, false, 0}, {20 * kMs, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const int steps = 1987;
+        PacedRun run = Simulate(c.display, steps, 2 * kMs, -1, 0, c.load);
+        double seconds = static_cast<double>(run.steps.back().wake - run.steps.front().wake) / 1e9;
+        EXPECT_NEAR(seconds, (steps - 1) / 60.0, 0.1) << c.name;
+        EXPECT_GT(run.pacing.dropped, 0) << c.name;
+        EXPECT_EQ(run.pacing.restarts, 0) << c.name;
+        int shown = 0;
+        for (const Step& step : run.steps)
+            shown += step.shown;
+        EXPECT_GT(shown, steps / 4) << c.name << ": the game is still seen";
+    }
 }
 
 TEST(Pacing, SlowStepsAreLetRunEarlierSoTheirFramesAreNotLate) {

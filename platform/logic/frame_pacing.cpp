@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int64_t kMillisecond = 1000000;
-constexpr int kStallSteps = 4;  // behind by more than this: restart, do not burst
+constexpr int kStallSteps = 15;  // behind by more than this: restart, do not burst
 constexpr int64_t kMarginFloorNs = kMillisecond / 2;
 constexpr int64_t kMarginCeilingNs = kStepNs / 2;
 
@@ -87,6 +87,8 @@ void CalibratePacing(FramePacing& pacing, const int64_t* presentReturnsNs, int c
 
 void RestartPacing(FramePacing& pacing, int64_t nowNs) {
     pacing.deadlineNs = nowNs + kStepNs;
+    pacing.scheduleNs = pacing.deadlineNs;
+    pacing.phaseKnown = false;
     pacing.wakeNs = nowNs;
     pacing.nextSlotNs = nowNs;
     pacing.vblankNs = 0;
@@ -99,10 +101,18 @@ bool LockedToRefresh(const FramePacing& pacing) {
 }
 
 PresentPlan PlanPresent(FramePacing& pacing, int64_t nowNs) {
-    int64_t work = std::max<int64_t>(0, nowNs - pacing.wakeNs);
+    // A step held up for longer than a step was not working: the schedule
+    // catches up on that, the budget must not learn it.
+    int64_t work = std::clamp<int64_t>(nowNs - pacing.wakeNs, 0, kStepNs / 2);
     // Quick to rise, slow to fall: one slow step must not be followed by a late one.
     pacing.workNs += (work - pacing.workNs) / (work > pacing.workNs ? 4 : 32);
-    if (NextStepTakesTheSlot(pacing)) {
+    // Later than its deadline by a whole step (the machine could not keep
+    // up): showing it would hold the next steps back further; they run at
+    // once instead, unshown, until they are back on time.
+    bool behind =
+        nowNs > pacing.deadlineNs + kStepNs || (LockedToRefresh(pacing) && pacing.phaseKnown &&
+                                                pacing.targetNs > pacing.deadlineNs + kStepNs / 2);
+    if (NextStepTakesTheSlot(pacing) || behind) {
         pacing.dropped += 1;
         return PresentPlan{false, nowNs};
     }
@@ -150,16 +160,40 @@ void NotePresent(FramePacing& pacing, int64_t issuedNs, int64_t returnedNs) {
 }
 
 int64_t NextStepWake(FramePacing& pacing, int64_t nowNs) {
-    if (LockedToRefresh(pacing))  // the next refresh after the one aimed at
+    bool locked = LockedToRefresh(pacing);
+    pacing.scheduleNs += locked ? pacing.refreshNs : kStepNs;
+    if (locked && pacing.phaseKnown) {
+        // Real time's refresh for this step, whether or not the last one was
+        // made: one missed is not carried on.
+        pacing.deadlineNs = pacing.scheduleNs + pacing.phaseNs;
+    } else if (locked) {
         pacing.deadlineNs = pacing.targetNs + pacing.refreshNs;
-    else
+    } else {
         pacing.deadlineNs += kStepNs;
+    }
     if (nowNs > pacing.deadlineNs + kStallSteps * kStepNs) {
         pacing.restarts += 1;
         pacing.deadlineNs = nowNs;
+        pacing.scheduleNs = nowNs;
+        pacing.phaseKnown = false;
         pacing.nextSlotNs = nowNs;
+        pacing.vblankNs = 0;  // the refreshes are placed again by the next present
     }
     Aim(pacing, nowNs);
+    if (locked && !pacing.phaseKnown && AimsAtRefresh(pacing)) {
+        // The first refresh aimed at after a start: real time's schedule
+        // takes its phase from there.
+        pacing.phaseNs = pacing.targetNs - pacing.scheduleNs;
+        pacing.phaseKnown = true;
+        pacing.deadlineNs = pacing.targetNs;
+    }
+    // Refresh by refresh, the refreshes drift a little from the measured
+    // period: the phase follows them while the steps are on time.
+    if (locked && pacing.phaseKnown &&
+        std::abs(pacing.targetNs - pacing.deadlineNs) < pacing.refreshNs / 4) {
+        pacing.phaseNs += pacing.targetNs - pacing.deadlineNs;
+        pacing.deadlineNs = pacing.targetNs;
+    }
     int64_t wake = HandOverTime(pacing) - pacing.workNs - pacing.marginNs;
     pacing.startedLate = nowNs > wake + kMillisecond / 2;
     pacing.wakeNs = std::max(nowNs, wake);

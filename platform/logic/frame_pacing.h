@@ -9,7 +9,12 @@
 // handed over at its deadline. The step itself runs as late before the hand-
 // over as its measured cost allows (fresh input).
 // A display within 0.5 % of 60 Hz is followed refresh by refresh instead, as
-// plain vsync would. On a display slower than 60 Hz, frames are handed over
+// plain vsync would, as long as that keeps real time.
+// When the machine cannot keep up (drawing and presenting a frame take longer
+// than a step, or the process was held up), the steps go on and frames are
+// dropped until they are back on the schedule, so a game of N steps takes
+// N / 60 s of real time; only a stall longer than a quarter of a second
+// starts the schedule afresh. On a display slower than 60 Hz, frames are handed over
 // at most once a refresh: a step whose frame the next step's would replace
 // before the next refresh is dropped, so no present ever holds the clock up.
 #pragma once
@@ -27,6 +32,9 @@ struct FramePacing {
     int64_t refreshNs = 0;  // the display's refresh period as measured; 0 unknown
 
     int64_t deadlineNs = 0;      // the deadline of the step being run
+    int64_t scheduleNs = 0;      // where real time says that step is due
+    bool phaseKnown = false;     // followed refresh by refresh: the deadlines' offset from it known
+    int64_t phaseNs = 0;         // that offset
     int64_t wakeNs = 0;          // when the step was let run
     bool startedLate = false;    // a present held the step past its wake-up
     int64_t nextSlotNs = 0;      // slower displays: the earliest next hand-over
