@@ -25,9 +25,12 @@
 #include "platform/system/system_files.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
+#include "server/hand_model.h"
+#include "server/run_rules.h"
 #include "server/verification.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
+#include "tests/support/aiming_hand.h"
 #include "tests/support/button_centres.h"
 #include "tests/support/scripted_platform.h"
 
@@ -136,6 +139,76 @@ LoadFigures Load(const std::string& database) {
 
 }  // namespace
 
+// The model of the hand against the adversary: per mode, the tests' very fast
+// person (a press about every 250 ms) and the strongest programs written to
+// the published rules, each over several seeds, judged as the server judges
+// them (the hand's model, then the mode's ceiling).
+void FairHandFigures(const std::string& root) {
+    struct Mode {
+        const char* name;
+        int buttonX, buttonY, tileSize;
+    } modes[] = {{"normal", kNormalButtonX, kNormalButtonY, 64},
+                 {"hard", kHardButtonX, kHardButtonY, 32},
+                 {"kusomuzu", kKusomuzuButtonX, kKusomuzuButtonY, 32}};
+    struct Hand {
+        const char* name;
+        HandPace pace;
+    } bots[] = {
+        {"at the floors, straight", PaceNearTheFloors(kMouseHand, 1.0, 0, false)},
+        {"1.1 x the floors, a person's spread", PaceNearTheFloors(kMouseHand, 1.1, 0.25, true)},
+        {"1.3 x the floors, a person's spread", PaceNearTheFloors(kMouseHand, 1.3, 0.25, true)},
+        {"1.6 x the floors, a person's spread", PaceNearTheFloors(kMouseHand, 1.6, 0.25, true)},
+    };
+    const int kSeeds = 4;
+    ServerLimits limits;
+    std::printf(
+        "\n| Mode (ceiling) | Very fast person, 250 ms a press: mean score, ranked | "
+        "Best score a program is ranked with (its pace) | Programs held / unranked |\n"
+        "|---|---|---|---|\n");
+    int folder = 0;
+    for (const Mode& mode : modes) {
+        int ceiling = ModeCeiling(limits, mode.name);
+        auto judge = [&](const HandPace& pace, uint32_t seed, int& score) {
+            Replay replay;
+            if (!RecordGameBy(AimingHand(mode.buttonX, mode.buttonY, mode.tileSize, seed, pace),
+                              seed, root + "/hand-" + std::to_string(folder++), replay))
+                Die(std::string("no replay was kept of a ") + mode.name + " game");
+            VerifiedRun run = VerifyRun(EncodeReplay(replay), seed, UINT64_MAX);
+            score = run.score;
+            if (!run.valid)
+                return "refused";
+            if (!run.unranked.empty())
+                return "unranked";
+            return run.score > ceiling ? "held" : "ranked";
+        };
+        int personSum = 0, personRanked = 0;
+        for (int s = 0; s < kSeeds; ++s) {
+            int score = 0;
+            personRanked += std::string(judge(kVeryFastPerson, 100 + s, score)) == "ranked";
+            personSum += score;
+        }
+        int bestBot = -1, held = 0, unranked = 0;
+        std::string bestPace = "none";
+        for (const Hand& bot : bots) {
+            for (int s = 0; s < kSeeds; ++s) {
+                int score = 0;
+                std::string verdict = judge(bot.pace, 200 + s, score);
+                held += verdict == "held";
+                unranked += verdict == "unranked";
+                if (verdict == "ranked" && score > bestBot) {
+                    bestBot = score;
+                    bestPace = bot.name;
+                }
+            }
+        }
+        std::printf("| %s (%d) | %.1f, %d of %d | %s (%s) | %d / %d of %d |\n", mode.name, ceiling,
+                    static_cast<double>(personSum) / kSeeds, personRanked, kSeeds,
+                    bestBot < 0 ? "none" : std::to_string(bestBot).c_str(), bestPace.c_str(), held,
+                    unranked, kSeeds * static_cast<int>(std::size(bots)));
+        std::fflush(stdout);
+    }
+}
+
 int RunServerBench() {
     char pattern[] = "/tmp/mirutafu-server-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -162,6 +235,10 @@ int RunServerBench() {
         static_cast<unsigned long long>(replay.input.frames), verified.score, msPerRun,
         1000.0 / msPerRun);
     std::fflush(stdout);
+
+    FairHandFigures(root);
+    if (chdir(root.c_str()) != 0)
+        Die("cannot enter " + root);
 
     PostgresCluster cluster;
     if (!StartPostgres(cluster))

@@ -111,7 +111,20 @@ void StartOnlineRun(OnlineRun& run, const char* given) {
     GiveSeed(seed);
 }
 
-std::string QueueGameForWorld(const OnlineRun& run, const std::string& replayName,
+void NoteGameBegins(OnlineRun& run, int64_t frame) {
+    if (!run.joined || run.runTicket.empty())
+        return;
+    // A word takes 5 s at most, a game over 30: the other slot is free.
+    int* slot = run.begun[0] < 0 ? &run.begun[0] : run.begun[1] < 0 ? &run.begun[1] : nullptr;
+    if (slot != nullptr)
+        *slot = StartHttpExchange(GameBegunRequest(run.settings.server, run.runTicket, frame));
+    if (slot == nullptr || *slot < 0)
+        std::fprintf(stderr,
+                     "ミルタフ: the server could not be told the game began; it will "
+                     "not be ranked\n");
+}
+
+std::string QueueGameForWorld(OnlineRun& run, const std::string& replayName,
                               const std::vector<unsigned char>& replay) {
     if (!run.joined || run.runTicket.empty() || replayName.empty())
         return "";
@@ -121,12 +134,25 @@ std::string QueueGameForWorld(const OnlineRun& run, const std::string& replayNam
                      kOutboxFolder, entry.c_str(), reason.c_str());
         return "";
     }
+    run.lastQueued = entry;
+    run.lastQueuedAtNs = MonotonicNs();
     return entry;
 }
 
 void PumpOutbox(OnlineRun& run) {
     if (!run.joined)
         return;
+    for (int& slot : run.begun) {
+        HttpAnswer begun;
+        if (slot < 0 || !TakeHttpAnswer(slot, begun))
+            continue;
+        slot = -1;
+        if (begun.status != 202)
+            std::fprintf(stderr,
+                         "ミルタフ: the server did not hear the game begin (%s); it will not be "
+                         "ranked\n",
+                         DescribeFailure(begun).c_str());
+    }
     if (run.exchange >= 0) {
         HttpAnswer answer;
         if (TakeHttpAnswer(run.exchange, answer))
@@ -147,9 +173,12 @@ void PumpOutbox(OnlineRun& run) {
         MoveEntryAside(entry, "it cannot be read: " + reason);
         return;
     }
+    // How long the game waited here, when this start put it here.
+    int64_t waitedMs =
+        entry == run.lastQueued ? (MonotonicNs() - run.lastQueuedAtNs) / 1'000'000 : -1;
     HttpRequest request =
         SubmissionRequest(run.settings.server, TicketForNextGame(RunTicketOfEntry(entry)),
-                          run.settings.name, run.key, replay);
+                          run.settings.name, run.key, replay, waitedMs);
     run.exchange = StartHttpExchange(request);
     if (run.exchange >= 0)
         run.sending = entry;

@@ -20,10 +20,13 @@ struct OnlineRun {
     bool joined = false;
     OnlineSettings settings;
     std::string key;
-    std::string runTicket;  // the run's first ticket; "" when the run is unranked
-    int exchange = -1;      // the send under way, or -1
-    std::string sending;    // its outbox entry
-    int64_t retryAtNs = 0;  // no send before this
+    std::string runTicket;       // the run's first ticket; "" when the run is unranked
+    int exchange = -1;           // the send under way, or -1
+    std::string sending;         // its outbox entry
+    int64_t retryAtNs = 0;       // no send before this
+    int begun[2] = {-1, -1};     // words that a game began, under way (-1: none)
+    std::string lastQueued;      // the outbox entry of this start's latest game
+    int64_t lastQueuedAtNs = 0;  // when it was put there
 };
 
 // Start-up, before the platform starts: with the game directory's settings
@@ -32,9 +35,13 @@ struct OnlineRun {
 // `given`: a ticket the program's launcher took ("ID:SEED", or "none" when
 // it had none), as the browser's page does while the game downloads.
 void StartOnlineRun(OnlineRun& run, const char* given = nullptr);
+// As a game's countdown begins on the run's `frame`: for a ranked run, the
+// server is told at once (it holds the game's frames to its own clock from
+// then); the game does not wait for its answer.
+void NoteGameBegins(OnlineRun& run, int64_t frame);
 // At a game's save, for a ranked run: the run so far into the outbox. The
 // entry's name ("" when none was put there: it says why on stderr).
-std::string QueueGameForWorld(const OnlineRun& run, const std::string& replayName,
+std::string QueueGameForWorld(OnlineRun& run, const std::string& replayName,
                               const std::vector<unsigned char>& replay);
 // Once a frame: looks at the send under way, or starts the next.
 void PumpOutbox(OnlineRun& run);

@@ -83,15 +83,27 @@ bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed,
     return true;
 }
 
+HttpRequest GameBegunRequest(const std::string& server, const std::string& ticket, int64_t frame) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server + "/api/v1/tickets/" + ticket + "/begun";
+    request.contentType = "application/json";
+    request.body = json{{"frame", frame}}.dump();
+    request.timeoutMs = 5000;
+    return request;
+}
+
 HttpRequest SubmissionRequest(const std::string& server, const std::string& ticket,
                               const std::string& name, const std::string& key,
-                              const std::vector<unsigned char>& replay) {
+                              const std::vector<unsigned char>& replay, int64_t waitedMs) {
     HttpRequest request;
     request.method = "POST";
     request.url = server + "/api/v1/runs";
     request.contentType = "application/json";
-    request.body =
-        json{{"ticket", ticket}, {"name", name}, {"key", key}, {"replay", Base64(replay)}}.dump();
+    json body{{"ticket", ticket}, {"name", name}, {"key", key}, {"replay", Base64(replay)}};
+    if (waitedMs >= 0)
+        body["waited_ms"] = waitedMs;
+    request.body = body.dump();
     request.timeoutMs = 15000;
     return request;
 }

@@ -19,9 +19,15 @@ std::string Base64(const std::vector<unsigned char>& bytes);
 HttpRequest TicketRequest(const std::string& server, int timeoutMs);
 bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason);
 
+// The run's game began its countdown on `frame`: said as it happens, its
+// time the server's own (the answer is not waited for).
+HttpRequest GameBegunRequest(const std::string& server, const std::string& ticket, int64_t frame);
+
+// `waitedMs`: how long the game waited to be sent after its save; -1 when it
+// is not known (a game kept from an earlier start).
 HttpRequest SubmissionRequest(const std::string& server, const std::string& ticket,
                               const std::string& name, const std::string& key,
-                              const std::vector<unsigned char>& replay);
+                              const std::vector<unsigned char>& replay, int64_t waitedMs);
 enum class SubmissionOutcome {
     Accepted,  // queued for verification; `run` and the ticket for the run's next game
     Refused,   // for good, with the server's `reason`

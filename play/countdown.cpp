@@ -1,4 +1,5 @@
 #include "app/scenes.h"
+#include "online/online_run.h"
 #include "platform/platform.h"
 #include "play/drift.h"
 
@@ -31,6 +32,8 @@ void StepCountdown(Game& game) {
         game.reached->playing = PlayLog{};
         game.reached->playing.countdownFrame = game.framesRun - 1;
     }
+    if (frame == 0 && game.online != nullptr)
+        NoteGameBegins(*game.online, game.framesRun - 1);
     if (frame == 0 || frame == kTwoFrom || frame == kOneFrom) {
         PlaySoundHandle(game.countSound, 1, 1);
     }

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -112,6 +113,31 @@ void AnswerSentAgain(ServerState& state, const std::string& ticket, const std::s
     }
 }
 
+// A game's countdown began on `frame` of the run the ticket serves: noted
+// with the server's own time, never waited for by the game.
+void NoteBegun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+    std::string ticket = request.matches[1];
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("frame") ||
+        !body["frame"].is_number_unsigned() ||
+        body["frame"].get<uint64_t>() > RunFramesMax(state.limits))
+        return Refuse(response, 400,
+                      "the body must be {\"frame\": N}, N the run's frame the countdown began on");
+    int64_t frame = static_cast<int64_t>(body["frame"].get<uint64_t>());
+    switch (NoteGameStart(state.store, ticket, frame, NowMs(), state.limits.startsPerRunMax)) {
+        case StartNote::Noted:
+            return Answer(response, 202, json{{"ticket", ticket}, {"frame", frame}});
+        case StartNote::TicketUnknown:
+            return RefuseTicket(response, TicketState::Unknown);
+        case StartNote::TicketExpired:
+            return RefuseTicket(response, TicketState::Expired);
+        case StartNote::TooMany:
+            return Refuse(response, 429, "more games begun in this run than a ticket's life holds");
+        case StartNote::Unavailable:
+            return Unavailable(response);
+    }
+}
+
 void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
@@ -156,8 +182,12 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     FollowOn next{"", static_cast<int64_t>(frames)};
     if (!RandomHex(16, next.ticket))
         return Refuse(response, 500, "no random numbers to be had");
+    int64_t waited = -1;
+    if (body.contains("waited_ms") && body["waited_ms"].is_number_unsigned())
+        waited = static_cast<int64_t>(
+            std::min<uint64_t>(body["waited_ms"].get<uint64_t>(), 86400000ull));
     int64_t run = 0;
-    switch (QueueRun(state.store, ticket, name, HashKey(key), replay, now, next, run)) {
+    switch (QueueRun(state.store, ticket, name, HashKey(key), replay, now, next, run, waited)) {
         case Submission::Queued:
             return Answer(response, 202,
                           json{{"run", run}, {"status", "queued"}, {"next", next.ticket}});
@@ -292,6 +322,11 @@ void AddRoutes(httplib::Server& http, ServerState& state) {
                   if (WithinRate(state.submissions, request, response))
                       SubmitRun(state, request, response);
               });
+    http.Post(R"(/api/v1/tickets/([0-9a-f]{1,64})/begun)",
+              [&state](const httplib::Request& request, httplib::Response& response) {
+                  if (WithinRate(state.submissions, request, response))
+                      NoteBegun(state, request, response);
+              });
     http.Get(R"(/api/v1/runs/([^/]+))",
              [&state](const httplib::Request& request, httplib::Response& response) {
                  ShowRun(state, request, response);
@@ -310,6 +345,42 @@ void AddRoutes(httplib::Server& http, ServerState& state) {
     AddModerationRoutes(http, state);
 }
 
+namespace {
+
+// The game's frames against the server's clock, from the start it heard to
+// the arrival: a game refused (too fast, slowed) turns invalid, one unranked
+// (start unheard, late) gets its reason. False when the database did not
+// answer.
+bool HeldToRealTime(ServerState& state, const QueuedRun& run, VerifiedRun& verified) {
+    int64_t startMs = -1;
+    switch (FindGameStart(state.store, run.rootTicket, verified.gameBegan, startMs)) {
+        case StartLookup::Found:
+            break;
+        case StartLookup::Unknown:
+            startMs = -1;
+            break;
+        case StartLookup::Unavailable:
+            return false;
+    }
+    std::string reason;
+    switch (CheckGameRealTime(verified.frames, verified.gameBegan, startMs, run.submittedMs,
+                              run.waitedMs, state.limits, reason)) {
+        case RealTime::Kept:
+            break;
+        case RealTime::Unranked:
+            if (verified.unranked.empty())
+                verified.unranked = reason;
+            break;
+        case RealTime::Refused:
+            verified.valid = false;
+            verified.reason = reason;
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
 void VerifyQueuedRuns(ServerState& state) {
     while (!state.stopping) {
         QueuedRun run;
@@ -319,6 +390,8 @@ void VerifyQueuedRuns(ServerState& state) {
         }
         VerifiedRun verified =
             VerifyRun(run.replay, run.seed, RunFramesMax(state.limits), run.beginsFrom);
+        if (verified.valid && !HeldToRealTime(state, run, verified))
+            continue;  // the database did not answer: the run waits for its lease
         int ceiling = ModeCeiling(state.limits, verified.mode);
         std::string status = !verified.valid              ? "refused"
                              : !verified.unranked.empty() ? "unranked"

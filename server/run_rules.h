@@ -26,6 +26,18 @@ struct ServerLimits {
     int64_t queuedRunsMax = 10000;
     // How long a process may take to verify a run before another takes it.
     int64_t leaseMs = 60 * 1000;
+    // A game's frames, from the start the server heard to its arrival, by the
+    // server's clock: sooner than they play less this slack (the start's
+    // message may come late) was not played in real time; later than they
+    // play by more than this slack and share (saving and sending) was played
+    // on a slowed clock, or sent late.
+    int64_t startEarlySlackMs = 3000;
+    int64_t startLateSlackMs = 2000;
+    double startLateShare = 0.01;
+    // A game that says it waited this long to be sent is late, not slowed.
+    int64_t waitedLateMs = 1000;
+    // Starts heard for one run at most.
+    int startsPerRunMax = 200;
     // Per mode, the score above which a ranked game waits for a moderator.
     ModeScoreCeiling ceilings[3] = {kModeCeilings[0], kModeCeilings[1], kModeCeilings[2]};
 };
@@ -37,6 +49,16 @@ int ModeCeiling(const ServerLimits& limits, const std::string& mode);
 // submission; otherwise why not.
 const char* CheckRunTiming(uint64_t frames, int64_t issuedMs, int64_t submittedMs,
                            const ServerLimits& limits);
+
+// A game held to the server's clock: its `frames` of the run from the one its
+// countdown began on (`gameBegan`), heard beginning at `startMs` (-1: not
+// heard), arrived at `submittedMs`, having waited `waitedMs` by its own word
+// (-1: it did not say). Kept in time; or unranked (its start unheard, sent
+// late, or sooner than its frames play) or refused (played on a slowed
+// clock), with the reason.
+enum class RealTime { Kept, Unranked, Refused };
+RealTime CheckGameRealTime(uint64_t frames, int64_t gameBegan, int64_t startMs, int64_t submittedMs,
+                           int64_t waitedMs, const ServerLimits& limits, std::string& reason);
 
 // The frames a ranked run may hold at most: as many as its ticket's lifetime.
 uint64_t RunFramesMax(const ServerLimits& limits);

@@ -44,9 +44,9 @@ TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint3
 
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, const FollowOn& followOn, int64_t& runId) {
+                    int64_t nowMs, const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
     return store.backend->queueRun(store, ticket, name, NameSkeleton(name), keyHash, replay, nowMs,
-                                   followOn, runId);
+                                   followOn, runId, waitedMs);
 }
 
 SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
@@ -112,4 +112,14 @@ Moderation ModerateRun(Store& store, int64_t runId, int64_t moderatorId, const s
                                           "removed by a moderator: " + reason, {"held", "ranked"},
                                           "removed", false, nowMs);
     return Moderation::NotApplicable;
+}
+
+StartNote NoteGameStart(Store& store, const std::string& ticket, int64_t frame, int64_t nowMs,
+                        int perRunMax) {
+    return store.backend->noteGameStart(store, ticket, frame, nowMs, perRunMax);
+}
+
+StartLookup FindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
+                          int64_t& atMs) {
+    return store.backend->findGameStart(store, rootTicket, frame, atMs);
 }

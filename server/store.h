@@ -42,9 +42,10 @@ struct FollowOn {
 // end after the frames its ticket requires), the name taken for the key (or
 // the key checked against that of the oldest name that looks the same), the run queued and the
 // follow-on ticket added.
+// `waitedMs`: how long the game says it waited to be sent (-1: it said not).
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, const FollowOn& followOn, int64_t& runId);
+                    int64_t nowMs, const FollowOn& followOn, int64_t& runId, int64_t waitedMs = -1);
 
 // The run a used ticket served, when the same player sent the same replay
 // with it (a game sent again because its answer was lost): its number and
@@ -59,6 +60,8 @@ struct QueuedRun {
     int64_t id = 0;
     uint32_t seed = 0;
     int64_t beginsFrom = 0;   // its game must begin on or after this frame (a follow-on ticket's)
+    std::string rootTicket;   // the run's first ticket, under which its games' starts are kept
+    int64_t waitedMs = -1;    // how long the game says it waited to be sent; -1 unknown
     int64_t submittedMs = 0;  // the game's date in the rankings
     std::vector<unsigned char> replay;
 };
@@ -101,6 +104,17 @@ bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
 // A ranked (or held) game's replay file.
 enum class ReplayLookup { Found, Unknown, Unavailable };
 ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+
+// A game of the run that `ticket` serves began on `frame`: noted with the
+// server's time (the first word for a frame stands), at most `perRunMax` a run.
+enum class StartNote { Noted, TicketUnknown, TicketExpired, TooMany, Unavailable };
+StartNote NoteGameStart(Store& store, const std::string& ticket, int64_t frame, int64_t nowMs,
+                        int perRunMax);
+// When the game of the run whose first ticket is `rootTicket` was heard
+// beginning on `frame`.
+enum class StartLookup { Found, Unknown, Unavailable };
+StartLookup FindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
+                          int64_t& atMs);
 
 // For the health check: queued runs.
 int64_t QueuedRunCount(Store& store);

@@ -17,7 +17,7 @@ struct StoreBackend {
     Submission (*queueRun)(Store& store, const std::string& ticket, const std::string& name,
                            const std::string& skeleton, const std::string& keyHash,
                            const std::vector<unsigned char>& replay, int64_t nowMs,
-                           const FollowOn& followOn, int64_t& runId);
+                           const FollowOn& followOn, int64_t& runId, int64_t waitedMs);
     SubmittedRunLookup (*findSameSubmission)(Store& store, const std::string& ticket,
                                              const std::string& keyHash,
                                              const std::vector<unsigned char>& replay,
@@ -32,6 +32,10 @@ struct StoreBackend {
                      std::vector<RankingEntry>& entries);
     ReplayLookup (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
     int64_t (*queuedRunCount)(Store& store);
+    StartNote (*noteGameStart)(Store& store, const std::string& ticket, int64_t frame,
+                               int64_t nowMs, int perRunMax);
+    StartLookup (*findGameStart)(Store& store, const std::string& rootTicket, int64_t frame,
+                                 int64_t& atMs);
     bool (*addModerator)(Store& store, const std::string& name, const std::string& tokenHash,
                          int64_t nowMs);
     ModeratorLookup (*findModerator)(Store& store, const std::string& tokenHash, int64_t& id,

@@ -275,7 +275,7 @@ TicketState PostgresFindTicket(Store& store, const std::string& id, int64_t nowM
 Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::string& name,
                             const std::string& skeleton, const std::string& keyHash,
                             const std::vector<unsigned char>& replay, int64_t nowMs,
-                            const FollowOn& followOn, int64_t& runId) {
+                            const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
     return WithConnection(store, Submission::Failed, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return Submission::Failed;
@@ -316,18 +316,25 @@ Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::
         if (owner.Text(0, 1) != keyHash)
             return Submission::NameTaken;
         Result used(Run(db, "UPDATE tickets SET used = TRUE WHERE id = $1", Params().Add(ticket)));
-        Result queued(Run(
-            db,
-            "INSERT INTO runs (ticket, player, replay, submitted_ms, status, "
-            "next_ticket) VALUES ($1, $2, $3, $4, 'queued', $5) RETURNING id",
-            Params().Add(ticket).Add(owner.Int(0, 0)).Add(replay).Add(nowMs).Add(followOn.ticket)));
+        Result queued(
+            Run(db,
+                "INSERT INTO runs (ticket, player, replay, submitted_ms, status, "
+                "next_ticket, waited_ms) VALUES ($1, $2, $3, $4, 'queued', $5, $6) RETURNING id",
+                Params()
+                    .Add(ticket)
+                    .Add(owner.Int(0, 0))
+                    .Add(replay)
+                    .Add(nowMs)
+                    .Add(followOn.ticket)
+                    .Add(waitedMs)));
         if (!used.Ok() || queued.Rows() != 1)
             return Submission::Failed;
         runId = queued.Int(0, 0);
         if (!followOn.ticket.empty() &&
             !Result(Run(db,
-                        "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames) "
-                        "SELECT $1, seed, issued_ms, expires_ms, $2 FROM tickets WHERE id = $3",
+                        "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames, root) "
+                        "SELECT $1, seed, issued_ms, expires_ms, $2, "
+                        "CASE WHEN root = '' THEN id ELSE root END FROM tickets WHERE id = $3",
                         Params().Add(followOn.ticket).Add(followOn.frames).Add(ticket)))
                  .Ok())
             return Submission::Failed;
@@ -343,7 +350,9 @@ bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedR
                          "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
                          "RETURNING id, (SELECT seed FROM tickets WHERE tickets.id = runs.ticket),"
                          " replay, submitted_ms,"
-                         " (SELECT min_frames FROM tickets WHERE tickets.id = runs.ticket)",
+                         " (SELECT min_frames FROM tickets WHERE tickets.id = runs.ticket),"
+                         " (SELECT CASE WHEN root = '' THEN id ELSE root END FROM tickets"
+                         "  WHERE tickets.id = runs.ticket), waited_ms",
                          Params().Add(nowMs).Add(leaseMs)));
         if (taken.Rows() != 1)
             return false;
@@ -352,6 +361,8 @@ bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedR
         run.replay = taken.Bytes(0, 2);
         run.submittedMs = taken.Int(0, 3);
         run.beginsFrom = taken.Int(0, 4);
+        run.rootTicket = taken.Text(0, 5);
+        run.waitedMs = taken.Int(0, 6);
         return true;
     });
 }
@@ -503,6 +514,52 @@ int64_t PostgresQueuedRunCount(Store& store) {
     });
 }
 
+StartNote PostgresNoteGameStart(Store& store, const std::string& ticket, int64_t frame,
+                                int64_t nowMs, int perRunMax) {
+    return WithConnection(store, StartNote::Unavailable, [&](PGconn* db, bool& lost) {
+        Result found(Run(db,
+                         "SELECT CASE WHEN root = '' THEN id ELSE root END, expires_ms "
+                         "FROM tickets WHERE id = $1",
+                         Params().Add(ticket)));
+        if (!found.Ok()) {
+            lost = true;
+            return StartNote::Unavailable;
+        }
+        if (found.Rows() != 1)
+            return StartNote::TicketUnknown;
+        std::string root = found.Text(0, 0);
+        if (nowMs >= found.Int(0, 1))
+            return StartNote::TicketExpired;
+        Result count(
+            Run(db, "SELECT count(*) FROM game_starts WHERE ticket = $1", Params().Add(root)));
+        if (count.Rows() != 1)
+            return StartNote::Unavailable;
+        if (count.Int(0, 0) >= perRunMax)
+            return StartNote::TooMany;
+        Result noted(Run(db,
+                         "INSERT INTO game_starts (ticket, frame, at_ms) VALUES ($1, $2, $3) "
+                         "ON CONFLICT DO NOTHING",
+                         Params().Add(root).Add(frame).Add(nowMs)));
+        return noted.Ok() ? StartNote::Noted : StartNote::Unavailable;
+    });
+}
+
+StartLookup PostgresFindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
+                                  int64_t& atMs) {
+    return WithConnection(store, StartLookup::Unavailable, [&](PGconn* db, bool& lost) {
+        Result start(Run(db, "SELECT at_ms FROM game_starts WHERE ticket = $1 AND frame = $2",
+                         Params().Add(rootTicket).Add(frame)));
+        if (!start.Ok()) {
+            lost = true;
+            return StartLookup::Unavailable;
+        }
+        if (start.Rows() != 1)
+            return StartLookup::Unknown;
+        atMs = start.Int(0, 0);
+        return StartLookup::Found;
+    });
+}
+
 bool PostgresAddModerator(Store& store, const std::string& name, const std::string& tokenHash,
                           int64_t nowMs) {
     return WithConnection(store, false, [&](PGconn* db, bool&) {
@@ -617,6 +674,8 @@ const StoreBackend kPostgresStore = {
     PostgresTopGames,
     PostgresRankedReplay,
     PostgresQueuedRunCount,
+    PostgresNoteGameStart,
+    PostgresFindGameStart,
     PostgresAddModerator,
     PostgresFindModerator,
     PostgresRunsWithStatus,

@@ -165,7 +165,7 @@ TicketState SqliteFindTicket(Store& store, const std::string& id, int64_t nowMs,
 Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::string& name,
                           const std::string& skeleton, const std::string& keyHash,
                           const std::vector<unsigned char>& replay, int64_t nowMs,
-                          const FollowOn& followOn, int64_t& runId) {
+                          const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
@@ -214,20 +214,22 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
     if (!Statement(engine.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
         return Submission::Failed;
     if (!Statement(engine.db,
-                   "INSERT INTO runs (ticket, player, replay, submitted_ms, status, next_ticket) "
-                   "VALUES (?, ?, ?, ?, 'queued', ?)")
+                   "INSERT INTO runs (ticket, player, replay, submitted_ms, status, next_ticket, "
+                   "waited_ms) VALUES (?, ?, ?, ?, 'queued', ?, ?)")
              .Bind(1, ticket)
              .Bind(2, player)
              .Bind(3, replay)
              .Bind(4, nowMs)
              .Bind(5, followOn.ticket)
+             .Bind(6, waitedMs)
              .Done())
         return Submission::Failed;
     runId = sqlite3_last_insert_rowid(engine.db);
     if (!followOn.ticket.empty() &&
         !Statement(engine.db,
-                   "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames) "
-                   "SELECT ?, seed, issued_ms, expires_ms, ? FROM tickets WHERE id = ?")
+                   "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames, root) "
+                   "SELECT ?, seed, issued_ms, expires_ms, ?, "
+                   "CASE WHEN root = '' THEN id ELSE root END FROM tickets WHERE id = ?")
              .Bind(1, followOn.ticket)
              .Bind(2, followOn.frames)
              .Bind(3, ticket)
@@ -242,7 +244,8 @@ bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun
     Transaction transaction(engine.db);
     Statement next(engine.db,
                    "SELECT runs.id, tickets.seed, runs.replay, runs.submitted_ms, "
-                   "tickets.min_frames FROM runs "
+                   "tickets.min_frames, CASE WHEN tickets.root = '' THEN tickets.id "
+                   "ELSE tickets.root END, runs.waited_ms FROM runs "
                    "JOIN tickets ON tickets.id = runs.ticket "
                    "WHERE runs.status = 'queued' AND runs.lease_until_ms <= ? "
                    "ORDER BY runs.id LIMIT 1");
@@ -254,6 +257,8 @@ bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun
     run.replay = next.Blob(2);
     run.submittedMs = next.Int(3);
     run.beginsFrom = next.Int(4);
+    run.rootTicket = next.Text(5);
+    run.waitedMs = next.Int(6);
     return Statement(engine.db, "UPDATE runs SET lease_until_ms = ? WHERE id = ?")
                .Bind(1, nowMs + leaseMs)
                .Bind(2, run.id)
@@ -393,6 +398,49 @@ int64_t SqliteQueuedRunCount(Store& store) {
     return queued.Row() ? queued.Int(0) : -1;
 }
 
+StartNote SqliteNoteGameStart(Store& store, const std::string& ticket, int64_t frame, int64_t nowMs,
+                              int perRunMax) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
+    Statement found(engine.db,
+                    "SELECT CASE WHEN root = '' THEN id ELSE root END, expires_ms FROM tickets "
+                    "WHERE id = ?");
+    found.Bind(1, ticket);
+    if (!found.Row())
+        return found.Failed() ? StartNote::Unavailable : StartNote::TicketUnknown;
+    std::string root = found.Text(0);
+    if (nowMs >= found.Int(1))
+        return StartNote::TicketExpired;
+    Statement count(engine.db, "SELECT count(*) FROM game_starts WHERE ticket = ?");
+    count.Bind(1, root);
+    if (!count.Row())
+        return StartNote::Unavailable;
+    if (count.Int(0) >= perRunMax)
+        return StartNote::TooMany;
+    bool noted = Statement(engine.db,
+                           "INSERT OR IGNORE INTO game_starts (ticket, frame, at_ms) "
+                           "VALUES (?, ?, ?)")
+                     .Bind(1, root)
+                     .Bind(2, frame)
+                     .Bind(3, nowMs)
+                     .Done() &&
+                 transaction.Commit();
+    return noted ? StartNote::Noted : StartNote::Unavailable;
+}
+
+StartLookup SqliteFindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
+                                int64_t& atMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement start(engine.db, "SELECT at_ms FROM game_starts WHERE ticket = ? AND frame = ?");
+    start.Bind(1, rootTicket).Bind(2, frame);
+    if (!start.Row())
+        return start.Failed() ? StartLookup::Unavailable : StartLookup::Unknown;
+    atMs = start.Int(0);
+    return StartLookup::Found;
+}
+
 bool SqliteAddModerator(Store& store, const std::string& name, const std::string& tokenHash,
                         int64_t nowMs) {
     SqliteEngine& engine = EngineOf(store);
@@ -509,6 +557,8 @@ const StoreBackend kSqliteStore = {
     SqliteTopGames,
     SqliteRankedReplay,
     SqliteQueuedRunCount,
+    SqliteNoteGameStart,
+    SqliteFindGameStart,
     SqliteAddModerator,
     SqliteFindModerator,
     SqliteRunsWithStatus,

@@ -64,6 +64,7 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
         return run;
     }
     run.gameBegan = reached.atScoreLog.countdownFrame;
+    run.frames = replay.input.frames;
     if (run.gameBegan < beginsFrom) {
         run.reason = "the replay repeats a game ranked before (its game began on frame " +
                      std::to_string(run.gameBegan) + ", before that game's end on frame " +

@@ -15,6 +15,7 @@ struct VerifiedRun {
     int score = 0;         // what the server reached
     std::string unranked;  // when valid: why it is kept but not ranked
     int gameBegan = 0;     // the frame on which its countdown began
+    uint64_t frames = 0;   // the replay's
 };
 
 // Reads the replay and checks what needs no game run: that it is one of

@@ -6,7 +6,8 @@
 # a phone upright and on its side, tapped (phone.test.mjs); the page's
 # messages (messages.test.mjs); the Linux build's screens shown pixel for
 # pixel (look.test.mjs); the native program's progress page; and the ranking
-# server's page with a hostile name (rankings_page.test.mjs); the game joining the
+# server's page with a hostile name (rankings_page.test.mjs); the moderation page
+# (moderation.test.mjs); the game joining the
 # server that serves it, ranked, and watched again (online.test.mjs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,4 +28,4 @@ MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" MIR
     MIRUTAFU_SERVER="$root/build/server/mirutafu-server" \
     MIRUTAFU_SCRIPTED_GAME="$root/build/tests/mirutafu_scripted_game" \
     node --test --test-concurrency=1 web.test.mjs phone.test.mjs messages.test.mjs look.test.mjs \
-    stats_page.test.mjs rankings_page.test.mjs online.test.mjs
+    stats_page.test.mjs rankings_page.test.mjs moderation.test.mjs online.test.mjs

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/verification.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
 
@@ -177,6 +178,36 @@ protected:
         }
         EXPECT_FALSE(bytes.empty()) << "the game kept a replay";
         return bytes;
+    }
+
+    // The frame on which the replay's game began its countdown, as the
+    // server's own re-run finds it.
+    static int64_t GameBegan(const std::vector<unsigned char>& replay, uint32_t seed) {
+        return VerifyRun(replay, seed, UINT64_MAX).gameBegan;
+    }
+
+    // As a game does it while it is played on a clock running at `rate` of
+    // real time: tells the server its game began when it did (the ticket's
+    // issue plus the frames before its countdown), once.
+    Reply SayBegun(const Ticket& ticket, const std::vector<unsigned char>& replay,
+                   double rate = 1.0) const {
+        int64_t began = GameBegan(replay, ticket.seed);
+        std::this_thread::sleep_until(
+            ticket.issued +
+            std::chrono::milliseconds(static_cast<int64_t>(began * 1000 / 60 / rate)));
+        return Post("/api/v1/tickets/" + ticket.id + "/begun", json{{"frame", began}}.dump());
+    }
+
+    // Waits until the replay's frames have been played on such a clock.
+    static void WaitUntilPlayed(const Ticket& ticket, const std::vector<unsigned char>& replay,
+                                double rate = 1.0) {
+        Replay decoded;
+        std::string reason;
+        EXPECT_TRUE(DecodeReplay(replay.data(), replay.size(), decoded, reason)) << reason;
+        std::this_thread::sleep_until(
+            ticket.issued +
+            std::chrono::milliseconds(
+                static_cast<int64_t>(decoded.input.frames * 1000 / 60 / rate) + 300));
     }
 
     pid_t server_ = -1;

@@ -34,11 +34,6 @@ std::vector<unsigned char> WithClicksMoved(const std::vector<unsigned char>& byt
     return EncodeReplay(replay);
 }
 
-void WaitUntilPlayable(const Ticket& ticket, const std::vector<unsigned char>& replay) {
-    auto played = std::chrono::milliseconds(Decoded(replay).input.frames * 1000 / 60 + 300);
-    std::this_thread::sleep_until(ticket.issued + played);
-}
-
 TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesAreNot) {
     ASSERT_TRUE(StartServer());
     Ticket a = TakeTicket(), b = TakeTicket(), moved = TakeTicket(), taken = TakeTicket(),
@@ -54,24 +49,29 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     EXPECT_EQ(wrongSeed.status, 422);
     EXPECT_EQ(wrongSeed.body["error"], "the replay's seed is not its ticket's");
 
-    // Each run sent once its frames could have been played.
-    WaitUntilPlayable(a, gameA);
-    WaitUntilPlayable(b, gameB);
-    WaitUntilPlayable(moved, forged);
-    WaitUntilPlayable(taken, gameTaken);
-    WaitUntilPlayable(bot, gameOfBot);
+    // Each game's start told as it is played, and each sent once its frames
+    // could have been played.
+    std::vector<std::pair<const Ticket*, const std::vector<unsigned char>*>> played = {
+        {&a, &gameA}, {&b, &gameB}, {&moved, &forged}, {&taken, &gameTaken}, {&bot, &gameOfBot}};
+    for (const auto& [ticket, replay] : played)
+        EXPECT_EQ(SayBegun(*ticket, *replay).status, 202);
     const std::string sqlName = "');DROP TABLE--";
     const std::string scriptName = "<b>x</b>&\"'";
+    WaitUntilPlayed(a, gameA);
     Reply runA = Submit(a.id, sqlName, kKeyA, gameA);
+    WaitUntilPlayed(b, gameB);
     Reply runB = Submit(b.id, scriptName, kKeyB, gameB);
+    WaitUntilPlayed(moved, forged);
     Reply runForged = Submit(moved.id, "forger", std::string(40, 'f'), forged);
     ASSERT_EQ(runA.status, 202) << runA.text;
     ASSERT_EQ(runB.status, 202) << runB.text;
     ASSERT_EQ(runForged.status, 202) << runForged.text;
+    WaitUntilPlayed(bot, gameOfBot);
     Reply runOfBot = Submit(bot.id, "bot", std::string(40, 'r'), gameOfBot);
     ASSERT_EQ(runOfBot.status, 202) << runOfBot.text;
     EXPECT_EQ(runA.body["status"], "queued");
 
+    WaitUntilPlayed(taken, gameTaken);
     Reply nameTaken = Submit(taken.id, sqlName, kKeyB, gameTaken);
     EXPECT_EQ(nameTaken.status, 403);
     EXPECT_EQ(nameTaken.body["error"], "the name belongs to another player's key");
@@ -177,16 +177,31 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
             games.push_back(Game{hand, mode, TakeTicket(), {}, {}, {}});
     }
     Ticket thumb = TakeTicket(), mouse = TakeTicket();
+    Ticket slowed = TakeTicket(), late = TakeTicket(), unheard = TakeTicket();
     for (Game& game : games)
         game.replay = PlayGame(game.ticket.seed, game.hand, game.mode);
+    std::vector<unsigned char> gameSlowed = PlayGame(slowed.seed), gameLate = PlayGame(late.seed),
+                               gameUnheard = PlayGame(unheard.seed);
     std::vector<unsigned char> byThumb = PlayGame(thumb.seed, "thumb");
     Replay asMouse = Decoded(PlayGame(mouse.seed, "thumb"));
     for (InputRun& run : asMouse.input.runs)
         run.input.touch = false;
     for (Game& game : games)
-        WaitUntilPlayable(game.ticket, game.replay);
-    for (size_t i = 0; i < games.size(); ++i) {
+        SayBegun(game.ticket, game.replay);
+    SayBegun(late, gameLate);
+    SayBegun(slowed, gameSlowed, 0.9);  // a clock slowed by a tenth
+    SayBegun(thumb, byThumb);
+    SayBegun(mouse, EncodeReplay(asMouse));
+    // Each sent as soon as it has been played, the shortest first.
+    std::vector<size_t> byLength(games.size());
+    for (size_t i = 0; i < games.size(); ++i)
+        byLength[i] = i;
+    std::sort(byLength.begin(), byLength.end(), [&](size_t x, size_t y) {
+        return Decoded(games[x].replay).input.frames < Decoded(games[y].replay).input.frames;
+    });
+    for (size_t i : byLength) {
         Game& game = games[i];
+        WaitUntilPlayed(game.ticket, game.replay);
         game.sent = Submit(game.ticket.id, "player" + std::to_string(i),
                            std::string(40, static_cast<char>('a' + i)), game.replay);
         ASSERT_EQ(game.sent.status, 202) << game.sent.text;
@@ -210,8 +225,8 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
 
     // A thumb's game on a phone: ranked; the same presses said to be a
     // mouse's jump to their tiles.
-    WaitUntilPlayable(thumb, byThumb);
-    WaitUntilPlayable(mouse, EncodeReplay(asMouse));
+    WaitUntilPlayed(thumb, byThumb);
+    WaitUntilPlayed(mouse, EncodeReplay(asMouse));
     Reply sentByThumb = Submit(thumb.id, "thumb", std::string(40, 't'), byThumb);
     Reply sentAsMouse = Submit(mouse.id, "thumb", std::string(40, 't'), EncodeReplay(asMouse));
     Reply thumbVerdict = Verdict(sentByThumb.body["run"], std::string(40, 't'));
@@ -220,6 +235,44 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
     EXPECT_EQ(mouseVerdict.body["status"], "unranked") << mouseVerdict.text;
     EXPECT_NE(mouseVerdict.body.value("reason", "").find("the pointer jumped"), std::string::npos)
         << mouseVerdict.text;
+
+    // Held to the server's clock: a game played on a clock slowed by a tenth
+    // is refused; one sent late (it says it waited) kept unranked, as is one
+    // whose start the server never heard.
+    WaitUntilPlayed(slowed, gameSlowed, 0.9);
+    // Sent at once, as the game says (it waited no time).
+    Reply sentSlowed = Post("/api/v1/runs", json{{"ticket", slowed.id},
+                                                 {"name", "slow"},
+                                                 {"key", std::string(40, 's')},
+                                                 {"replay", Base64(gameSlowed)},
+                                                 {"waited_ms", 20}}
+                                                .dump());
+    Reply sentUnheard = Submit(unheard.id, "unheard", std::string(40, 'u'), gameUnheard);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    Reply sentLate = Post("/api/v1/runs", json{{"ticket", late.id},
+                                               {"name", "late"},
+                                               {"key", std::string(40, 'l')},
+                                               {"replay", Base64(gameLate)},
+                                               {"waited_ms", 7000}}
+                                              .dump());
+    struct Timed {
+        const char* what;
+        Reply sent;
+        char key;
+        const char* status;
+        const char* reason;
+    } timed[] = {
+        {"slowed", sentSlowed, 's', "refused", "the game was played on a slowed clock"},
+        {"unheard", sentUnheard, 'u', "unranked", "the server did not hear the game begin"},
+        {"late", sentLate, 'l', "unranked", "the game arrived late"},
+    };
+    for (const Timed& t : timed) {
+        ASSERT_EQ(t.sent.status, 202) << t.what << ": " << t.sent.text;
+        Reply verdict = Verdict(t.sent.body["run"], std::string(40, t.key));
+        EXPECT_EQ(verdict.body["status"], t.status) << t.what << ": " << verdict.text;
+        EXPECT_EQ(verdict.body.value("reason", "").rfind(t.reason, 0), 0u)
+            << t.what << ": " << verdict.text;
+    }
 
     // The person's normal game again, on the ticket it handed on, with two
     // idle frames more: the same game, refused.

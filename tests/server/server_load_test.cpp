@@ -77,10 +77,20 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
-            std::vector<unsigned char> replay = make(ticket.body["seed"].get<uint32_t>());
+            uint32_t seed = ticket.body["seed"].get<uint32_t>();
+            std::vector<unsigned char> replay = make(seed);
             Replay decoded;
             std::string reason;
             EXPECT_TRUE(DecodeReplay(replay.data(), replay.size(), decoded, reason)) << reason;
+            // A game says when it began, as it plays (an idle run has none).
+            int64_t began = VerifyRun(replay, seed, UINT64_MAX).gameBegan;
+            if (began > 0) {
+                std::this_thread::sleep_until(issued +
+                                              std::chrono::milliseconds(began * 1000 / 60));
+                Call(client, "POST",
+                     "/api/v1/tickets/" + ticket.body["ticket"].get<std::string>() + "/begun",
+                     json{{"frame", began}}.dump());
+            }
             std::this_thread::sleep_until(
                 issued + std::chrono::milliseconds(decoded.input.frames * 1000 / 60 + 300));
             Reply run = Call(client, "POST", "/api/v1/runs",

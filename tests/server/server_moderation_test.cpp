@@ -43,8 +43,10 @@ TEST_P(ModerationTest, HeldGamesWaitForAModeratorWhoseDecisionsTheOwnersSee) {
     ASSERT_TRUE(StartServer({"--ceiling", "normal:5"}));
     Ticket a = TakeTicket(), b = TakeTicket();
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);
-    auto playable = std::chrono::milliseconds(2600 * 1000 / 60 + 300);
-    std::this_thread::sleep_until(b.issued + playable);
+    SayBegun(a, gameA);
+    SayBegun(b, gameB);
+    WaitUntilPlayed(a, gameA);
+    WaitUntilPlayed(b, gameB);
     Reply runA = Submit(a.id, "alice", kKeyA, gameA), runB = Submit(b.id, "bob", kKeyB, gameB);
     ASSERT_EQ(runA.status, 202) << runA.text;
     ASSERT_EQ(runB.status, 202) << runB.text;

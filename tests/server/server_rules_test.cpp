@@ -38,6 +38,43 @@ TEST(RunTimingTest, ARunMustBeSentWithinItsPlayingTimeAndTheSlack) {
     EXPECT_EQ(RunFramesMax(limits), 30u * 60 * 60);
 }
 
+TEST(RunTimingTest, AGameIsHeldToTheServersClockFromTheStartItHeard) {
+    ServerLimits limits;  // 3 s early, 2 s and 1 % late
+    struct Case {
+        const char* what;
+        int64_t startMs;  // -1: never heard
+        int64_t tookMs;   // from the start heard to the arrival
+        int64_t waitedMs;
+        RealTime verdict;
+        const char* reason;
+    } cases[] = {
+        {"in real time", 1000, 33300, 0, RealTime::Kept, ""},
+        {"saved and sent within the slack", 1000, 35600, 10, RealTime::Kept, ""},
+        {"a clock slowed by a twentieth", 1000, 35000, 0, RealTime::Kept, ""},
+        {"the start heard late", 1000, 31000, 0, RealTime::Kept, ""},
+        {"a clock slowed by a tenth", 1000, 37000, 0, RealTime::Refused,
+         "the game was played on a slowed clock"},
+        {"a clock slowed to half", 1000, 66600, 0, RealTime::Refused,
+         "the game was played on a slowed clock"},
+        {"a clock slowed, saying nothing of waiting", 1000, 66600, -1, RealTime::Unranked,
+         "the game arrived late"},
+        {"sent when the network came back", 1000, 400000, 366000, RealTime::Unranked,
+         "the game arrived late"},
+        {"faster than its frames", 1000, 29000, 0, RealTime::Unranked,
+         "the game was not played in real time"},
+        {"its start never heard", -1, 33300, 0, RealTime::Unranked,
+         "the server did not hear the game begin"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        // 2000 frames from the countdown: 33.3 s.
+        RealTime verdict = CheckGameRealTime(2600, 600, c.startMs, c.startMs + c.tookMs, c.waitedMs,
+                                             limits, reason);
+        EXPECT_EQ(verdict, c.verdict) << c.what << ": " << reason;
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
+    }
+}
+
 TEST(PlayerNameTest, NamesAreNormalisedAndNeitherHideNorMixScripts) {
     struct Case {
         const char* raw;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "server/hand_figures.h"
 #include "tests/support/scripted_platform.h"
 
 struct HandPace {
@@ -26,6 +27,19 @@ constexpr HandPace kVeryFastPerson = {240, 40, 52, 0.25, 110, true, false};
 constexpr HandPace kPerson = {330, 110, 75, 0.3, 160, true, false};
 // A person's thumb on a phone.
 constexpr HandPace kThumb = {330, 110, 75, 0.3, 160, false, true};
+
+// A program that reads the ranking server's published floors and presses at
+// `factor` times them, with a spread and a bowed path or none.
+constexpr HandPace PaceNearTheFloors(const HandFigures& floors, double factor, double spread,
+                                     bool curved) {
+    return HandPace{floors.reactionMs * factor,
+                    0,
+                    factor * 1000 / floors.throughputBitsPerSecond,
+                    spread,
+                    floors.pressIntervalMinMs * factor,
+                    curved,
+                    false};
+}
 
 // Chooses the mode whose button is at (buttonX, buttonY), then plays its
 // tiles, `tileSize` pixels wide.

@@ -12,13 +12,16 @@
 // "fast" (a very fast person, about 250 ms),
 // "floor-bot" (a program pressing at the ranking server's floors, on
 // straight paths) or "spread-bot" (near the floors, with a person's spread
-// and bowed paths). MODE: normal (the default), hard or kusomuzu.
+// and bowed paths). MODE: normal (the default), hard or kusomuzu. It prints
+// the frame its countdown began on.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/game_main.h"
-#include "server/hand_figures.h"
+#include "platform/system/system_files.h"
+#include "replay/replay_file.h"
+#include "replay/replay_folder.h"
 #include "tests/support/aiming_hand.h"
 #include "tests/support/button_centres.h"
 #include "tests/support/scripted_platform.h"
@@ -39,12 +42,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirutafu_scripted_game: no mode '%s'\n", mode.c_str());
         return 2;
     }
-    // What a program reads off the published floors.
-    const HandFigures& floors = kMouseHand;
-    HandPace atFloors = {floors.reactionMs, 0, 1000 / floors.throughputBitsPerSecond, 0,
-                         floors.pressIntervalMinMs, false, false};
-    HandPace nearFloors = {floors.reactionMs * 1.1, 0, 1100 / floors.throughputBitsPerSecond,
-                           0.25, floors.pressIntervalMinMs * 1.1, true, false};
     if (hand == "bot") {
         script.mouse = TileClickingHand(buttonX, buttonY, 5, [] { return true; });
     } else if (hand == "human") {
@@ -54,13 +51,36 @@ int main(int argc, char** argv) {
     } else if (hand == "fast") {
         script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed, kVeryFastPerson);
     } else if (hand == "floor-bot") {
-        script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed, atFloors);
+        script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed,
+                                  PaceNearTheFloors(kMouseHand, 1.0, 0, false));
     } else if (hand == "spread-bot") {
-        script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed, nearFloors);
+        script.mouse = AimingHand(buttonX, buttonY, tileSize, script.seed,
+                                  PaceNearTheFloors(kMouseHand, 1.1, 0.25, true));
     } else {
         std::fprintf(stderr, "mirutafu_scripted_game: no hand '%s'\n", hand.c_str());
         return 2;
     }
     ResetScriptedPlatform(script);
-    return GameMain();
+    int code = GameMain();
+    // For a test that plays the game to a ranking server in real time: the
+    // frame its countdown began on (its first count sound's, less the frame
+    // presented before it), which the game tells the server as it plays, and
+    // the frames of the replay it kept at its save.
+    for (const SoundStart& start : Recorded().sounds) {
+        if (SoundPath(start.sound).find("カウント") != std::string::npos) {
+            std::printf("countdown began on frame %d\n", start.frame - 1);
+            break;
+        }
+    }
+    for (const std::string& name : ListDirectory(kReplayFolder)) {
+        Replay replay;
+        std::string bytes, reason;
+        std::string path = std::string(kReplayFolder) + "/" + name;
+        if (ReadFileWhole(path.c_str(), 1 << 24, bytes, reason) &&
+            DecodeReplay(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), replay,
+                         reason))
+            std::printf("replay of %llu frames\n",
+                        static_cast<unsigned long long>(replay.input.frames));
+    }
+    return code;
 }

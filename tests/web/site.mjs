@@ -2,8 +2,8 @@
 // and what every browser test does with it: read the canvas as the field,
 // wait for a screen, click or tap at field coordinates, play until the banner.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Shot, isBanner, findNextTile } from './screens.mjs';
@@ -25,6 +25,48 @@ export async function startRankingServer(directory, options = []) {
     child.on('exit', code => reject(new Error(`the server ended with ${code}`)));
   });
   return { child, base: line.match(/http:\/\/[0-9.:]+/)[0] };
+}
+
+// A game played to the ranking server at `base` as a player's game plays it,
+// by the scripted game in a folder of its own under `directory`: a ticket,
+// the game's start told when its countdown begins, the game sent once its
+// frames have been played. The run's number and the replay.
+export async function playRankedGame(base, directory, { name, key, hand = 'human' }) {
+  const ticket = await (await fetch(`${base}/api/v1/tickets`, { method: 'POST' })).json();
+  const issued = Date.now();
+  const game = mkdtempSync(join(directory, 'game-'));
+  for (const table of ['n.dat', 'h.dat', 'k.dat']) writeFileSync(join(game, table), Buffer.alloc(48));
+  const said = execFileSync(process.env.MIRUTAFU_SCRIPTED_GAME, [String(ticket.seed), hand],
+                            { cwd: game, encoding: 'utf8' });
+  const began = Number(said.match(/countdown began on frame (\d+)/)[1]);
+  const frames = Number(said.match(/replay of (\d+) frames/)[1]);
+  const kept = readdirSync(join(game, 'replays')).filter(file => file.endsWith('.replay'));
+  assert.equal(kept.length, 1);
+  const replay = readFileSync(join(game, 'replays', kept[0]));
+  await sleep(Math.max(0, issued + began * 1000 / 60 - Date.now()));
+  const begun = await fetch(`${base}/api/v1/tickets/${ticket.ticket}/begun`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ frame: began }),
+  });
+  assert.equal(begun.status, 202, await begun.text());
+  await sleep(Math.max(0, issued + frames * 1000 / 60 + 300 - Date.now()));
+  const sent = await fetch(`${base}/api/v1/runs`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ ticket: ticket.ticket, name, key, replay: replay.toString('base64') }),
+  });
+  assert.equal(sent.status, 202, await sent.clone().text());
+  const { run } = await sent.json();
+  return { run, replay };
+}
+
+// The run's state once it is verified.
+export async function verdictOf(base, run, key) {
+  let state;
+  for (let i = 0; i < 200; ++i) {
+    state = await (await fetch(`${base}/api/v1/runs/${run}`, { headers: { 'X-Player-Key': key } })).json();
+    if (state.status !== 'queued') break;
+    await sleep(50);
+  }
+  return state;
 }
 
 // Chromium from Debian, with no network of its own.
