@@ -198,7 +198,7 @@ function decide(run, action, reason) {
   return call('/api/v1/moderation/runs/' + run, {
     method: 'POST', headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ action, reason })
-  }).then(() => { said.textContent = 'ラン ' + run + ': ' + action; return load(); },
+  }).then(() => load().then(() => { said.textContent = 'ラン ' + run + ': ' + action; }),
           error => { said.textContent = 'ラン ' + run + ': ' + error.message; });
 }
 function load() {
