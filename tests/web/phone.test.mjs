@@ -76,6 +76,27 @@ test('upright, a whole game is played by tapping the tiles', async () => {
     const score = await page.evaluate(() =>
       new DataView(Module.FS.readFile('/game/n.dat').buffer).getInt32(0, true));
     assert.ok(score > 10, `the taps counted: ${score} at the top of the table`);
+    // The kept replay says a finger made the presses (the ranking server
+    // holds a finger to its own floors, with no path to travel).
+    const presses = await page.evaluate(() => {
+      const folder = '/game/replays';
+      const name = Module.FS.readdir(folder).find(file => file.endsWith('.replay'));
+      const bytes = Module.FS.readFile(`${folder}/${name}`);
+      const view = new DataView(bytes.buffer, bytes.byteOffset);
+      let at = 24 + 4 + 24 + 8;  // magic, version, length; seed, date; mode, score
+      for (let i = 0; i < 3; ++i) at += 5 + view.getUint32(at + 1, true);
+      const runs = view.getUint32(at, true);
+      at += 4;
+      const counted = { version: view.getUint32(16, true), byFinger: 0, byMouse: 0 };
+      for (let r = 0; r < runs; ++r, at += 13) {
+        const buttons = bytes[at + 4];
+        if (buttons & 7) counted[buttons & 8 ? 'byFinger' : 'byMouse'] += 1;
+      }
+      return counted;
+    });
+    assert.equal(presses.version, 2);
+    assert.ok(presses.byFinger > 10, `presses by a finger: ${JSON.stringify(presses)}`);
+    assert.equal(presses.byMouse, 0, `no press said to be a mouse's: ${JSON.stringify(presses)}`);
   } finally {
     await context.close();
   }
