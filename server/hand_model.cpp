@@ -68,7 +68,7 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
     std::vector<double> ratios;
     const PlayPress* previous = nullptr;  // the hit before
     double worst = 1.0;                   // the smallest interval / floor
-    double worstJump = 0.0, itsPeak = 0.0;
+    double worstJump = 0.0, itsPeak = 1.0;  // the largest step for its peak, and that peak
     for (int i = 0; i < log.pressCount; ++i) {
         const PlayPress& press = log.presses[i];
         if (!press.hit)
@@ -104,7 +104,7 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
             double step = LargestStep(frames, base, previous->frame, press.frame);
             if (step > peak) {
                 judged.jumps += 1;
-                if (step / peak > worstJump / std::max(1.0, itsPeak)) {
+                if (step / peak > worstJump / itsPeak) {
                     worstJump = step;
                     itsPeak = peak;
                 }

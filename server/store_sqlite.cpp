@@ -190,14 +190,18 @@ Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::st
     Statement lookalike(engine.db,
                         "SELECT key_hash FROM players WHERE skeleton = ? ORDER BY id LIMIT 1");
     lookalike.Bind(1, skeleton);
-    if (lookalike.Row() && lookalike.Text(0) != keyHash)
+    bool lookalikeFound = lookalike.Row();
+    if (lookalike.Failed())
+        return Submission::Failed;
+    if (lookalikeFound && lookalike.Text(0) != keyHash)
         return Submission::NameTaken;
     Statement same(engine.db, "SELECT id, key_hash FROM players WHERE name = ?");
     same.Bind(1, name);
-    if (lookalike.Failed() || (!same.Row() && same.Failed()))
+    bool sameFound = same.Row();
+    if (same.Failed())
         return Submission::Failed;
     int64_t player = 0;
-    if (same.last == SQLITE_ROW) {
+    if (sameFound) {
         if (same.Text(1) != keyHash)
             return Submission::NameTaken;
         player = same.Int(0);

@@ -81,6 +81,12 @@ if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
         { echo "cross_libraries: Debian's source packages cannot be found" >&2; exit 1; }
 fi
 
+# The target's compiler, when this script is run before its build script.
+if ! dpkg-query -W -f='${Status}' "$compiler_package" 2>/dev/null | grep -q "ok installed"; then
+    echo "Installing the $target compiler ($compiler_package)" >&2
+    "$root/tools/install_dependencies.sh" "$target" >&2
+fi
+
 packages=(libsdl2 freetype harfbuzz libjpeg-turbo libsdl2-image libsdl2-ttf libsdl2-mixer)
 versions=""
 for package in "${packages[@]}"; do
@@ -94,6 +100,14 @@ if [ ! -w "$(dirname "$cache")" ] && [ ! -w "$cache" ]; then
     "${sudo[@]}" chown "$(id -u):$(id -g)" "$cache"
 fi
 prefix="$cache/$target-$key"
+
+# One build of an entry at a time: a second (another clone, CI beside a
+# developer) waits for the first and then uses what it made.
+exec {lock}>"$prefix.lock"
+if ! flock -n "$lock"; then
+    echo "Waiting for another build of $prefix" >&2
+    flock "$lock"
+fi
 
 if [ ! -f "$prefix/.complete" ]; then
     echo "Cross-building the libraries for $target into $prefix (a few minutes, once)" >&2
