@@ -29,7 +29,7 @@ protected:
             "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + call +
             " -e inject=" + call + ":signal=KILL:when=" + std::to_string(when);
         std::string code = Output("cd " + Quote(work_) + " && " + tracer + " " +
-                                  Quote(SCRIPTED_GAME) + " 2>/dev/null; echo $?");
+                                  Quote(SCRIPTED_GAME) + " >/dev/null 2>&1; echo $?");
         return code != "0\n";
     }
 

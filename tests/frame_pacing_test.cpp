@@ -295,6 +295,18 @@ TEST(Pacing, AMachineThatCannotKeepUpDropsFramesAndKeepsRealTime) {
     }
 }
 
+// Steps slower than real time (a program under valgrind): nothing can keep
+// the clock, but the game is still seen, one frame in five at least.
+TEST(Pacing, StepsSlowerThanRealTimeStillShowEveryFifthFrame) {
+    PacedRun run = Simulate(DisplayCase{"60", 60, 0, false, 16666667}, 600, 40 * kMs);
+    int unshownInARow = 0, longest = 0;
+    for (const Step& step : run.steps) {
+        unshownInARow = step.shown ? 0 : unshownInARow + 1;
+        longest = std::max(longest, unshownInARow);
+    }
+    EXPECT_LE(longest, 4);
+}
+
 TEST(Pacing, SlowStepsAreLetRunEarlierSoTheirFramesAreNotLate) {
     // Steps that cost most of a refresh at 144 Hz: the budget learns them.
     PacedRun run = Simulate(DisplayCase{"144", 144, 0, false, 0}, 1000, 5 * kMs);

@@ -220,10 +220,20 @@ TEST_F(OnlineGameTest, AGameKilledRightAfterItsSaveWhileTheServerIsAwayIsSentAtT
 
     StartRankingServer();
     pid_t again = StartGame();  // online as the settings say
-    EXPECT_EQ(WaitForRanked("normal", 1, 30), std::vector<int>{score});
-    EXPECT_EQ(WaitForEmptyOutbox(10), std::vector<std::string>{});
+    // Sent and kept with its score; not ranked, as the server never heard
+    // the game begin and it arrived late, which its owner is told.
+    EXPECT_EQ(WaitForEmptyOutbox(30), std::vector<std::string>{});
     kill(again, SIGTERM);
     EXPECT_EQ(WaitExit(again, 10), 0);
+    const std::string said =
+        std::to_string(score) + ": unranked (the server did not hear the game begin";
+    std::string stats;
+    for (int i = 0; i < 50 && stats.find(said) == std::string::npos; ++i) {
+        stats = Stats();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_NE(stats.find(said), std::string::npos) << stats;
+    EXPECT_TRUE(RankedScores("normal").empty());
 }
 
 TEST_F(OnlineGameTest, ARefusedGameIsMovedAsideAndStatsGivesTheServersReason) {

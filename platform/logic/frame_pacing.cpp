@@ -7,6 +7,7 @@ namespace {
 
 constexpr int64_t kMillisecond = 1000000;
 constexpr int kStallSteps = 15;  // behind by more than this: restart, do not burst
+constexpr int kDropsInARowMax = 4;
 constexpr int64_t kMarginFloorNs = kMillisecond / 2;
 constexpr int64_t kMarginCeilingNs = kStepNs / 2;
 
@@ -112,10 +113,12 @@ PresentPlan PlanPresent(FramePacing& pacing, int64_t nowNs) {
     bool behind =
         nowNs > pacing.deadlineNs + kStepNs || (LockedToRefresh(pacing) && pacing.phaseKnown &&
                                                 pacing.targetNs > pacing.deadlineNs + kStepNs / 2);
-    if (NextStepTakesTheSlot(pacing) || behind) {
+    if (NextStepTakesTheSlot(pacing) || (behind && pacing.droppedInARow < kDropsInARowMax)) {
         pacing.dropped += 1;
+        pacing.droppedInARow += 1;
         return PresentPlan{false, nowNs};
     }
+    pacing.droppedInARow = 0;
     int64_t handOver = HandOverTime(pacing);
     // Late by its own cost (not held up by a present): more margin next time.
     if (nowNs > handOver + kMillisecond / 2 && !pacing.startedLate) {

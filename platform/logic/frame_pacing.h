@@ -14,7 +14,9 @@
 // than a step, or the process was held up), the steps go on and frames are
 // dropped until they are back on the schedule, so a game of N steps takes
 // N / 60 s of real time; only a stall longer than a quarter of a second
-// starts the schedule afresh. On a display slower than 60 Hz, frames are handed over
+// starts the schedule afresh. Never more than four frames in a row are
+// dropped: on a machine too slow for the steps themselves (under valgrind,
+// say) the game is still seen. On a display slower than 60 Hz, frames are handed over
 // at most once a refresh: a step whose frame the next step's would replace
 // before the next refresh is dropped, so no present ever holds the clock up.
 #pragma once
@@ -33,6 +35,7 @@ struct FramePacing {
 
     int64_t deadlineNs = 0;      // the deadline of the step being run
     int64_t scheduleNs = 0;      // where real time says that step is due
+    int droppedInARow = 0;       // frames dropped since the last one shown
     bool phaseKnown = false;     // followed refresh by refresh: the deadlines' offset from it known
     int64_t phaseNs = 0;         // that offset
     int64_t wakeNs = 0;          // when the step was let run
