@@ -66,8 +66,8 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
     std::vector<FrameInput> frames =
         FramesBetween(input, base, log.presses[log.pressCount - 1].frame);
     std::vector<double> ratios;
-    const PlayPress* previous = nullptr;  // the hit before
-    double worst = 1.0;                   // the smallest interval / floor
+    const PlayPress* previous = nullptr;    // the hit before
+    double worst = 1.0;                     // the smallest interval / floor
     double worstJump = 0.0, itsPeak = 1.0;  // the largest step for its peak, and that peak
     for (int i = 0; i < log.pressCount; ++i) {
         const PlayPress& press = log.presses[i];
