@@ -99,6 +99,7 @@ if [ ! -w "$(dirname "$cache")" ] && [ ! -w "$cache" ]; then
     "${sudo[@]}" mkdir -p "$cache"
     "${sudo[@]}" chown "$(id -u):$(id -g)" "$cache"
 fi
+mkdir -p "$cache"
 prefix="$cache/$target-$key"
 
 # One build of an entry at a time: a second (another clone, CI beside a
