@@ -31,6 +31,10 @@ struct Ticket {
     std::string id;
     uint32_t seed = 0;
     std::chrono::steady_clock::time_point issued;
+    // When its game is taken to start playing: its making is not a player's
+    // time (the title idles meanwhile), so a test sets this once its games
+    // are made (SetOff).
+    std::chrono::steady_clock::time_point played;
 };
 
 struct Reply {
@@ -122,7 +126,7 @@ protected:
     Ticket TakeTicket() const {
         Reply reply = Post("/api/v1/tickets", "");
         Ticket ticket;
-        ticket.issued = std::chrono::steady_clock::now();
+        ticket.issued = ticket.played = std::chrono::steady_clock::now();
         EXPECT_EQ(reply.status, 201) << reply.text;
         if (reply.status == 201) {
             ticket.id = reply.body["ticket"];
@@ -186,14 +190,21 @@ protected:
         return VerifyRun(replay, seed, UINT64_MAX).gameBegan;
     }
 
+    // The games of `tickets`, made, start playing now.
+    static void SetOff(std::initializer_list<Ticket*> tickets) {
+        auto now = std::chrono::steady_clock::now();
+        for (Ticket* ticket : tickets)
+            ticket->played = now;
+    }
+
     // As a game does it while it is played on a clock running at `rate` of
-    // real time: tells the server its game began when it did (the ticket's
-    // issue plus the frames before its countdown), once.
+    // real time: tells the server its game began when it did (its start plus
+    // the frames before its countdown), once.
     Reply SayBegun(const Ticket& ticket, const std::vector<unsigned char>& replay,
                    double rate = 1.0) const {
         int64_t began = GameBegan(replay, ticket.seed);
         std::this_thread::sleep_until(
-            ticket.issued +
+            ticket.played +
             std::chrono::milliseconds(static_cast<int64_t>(began * 1000 / 60 / rate)));
         return Post("/api/v1/tickets/" + ticket.id + "/begun", json{{"frame", began}}.dump());
     }
@@ -205,7 +216,7 @@ protected:
         std::string reason;
         EXPECT_TRUE(DecodeReplay(replay.data(), replay.size(), decoded, reason)) << reason;
         std::this_thread::sleep_until(
-            ticket.issued +
+            ticket.played +
             std::chrono::milliseconds(
                 static_cast<int64_t>(decoded.input.frames * 1000 / 60 / rate) + 300));
     }

@@ -42,6 +42,7 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     std::vector<unsigned char> forged = WithClicksMoved(PlayGame(moved.seed));
     std::vector<unsigned char> gameTaken = PlayGame(taken.seed);
     std::vector<unsigned char> gameOfBot = PlayGame(bot.seed, "bot");
+    SetOff({&a, &b, &moved, &taken, &bot});
 
     // Another run's seed is refused at once, whatever the time.
     Ticket other = TakeTicket();
@@ -186,6 +187,9 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
     Replay asMouse = Decoded(PlayGame(mouse.seed, "thumb"));
     for (InputRun& run : asMouse.input.runs)
         run.input.touch = false;
+    SetOff({&thumb, &mouse, &slowed, &late, &unheard});
+    for (Game& game : games)
+        game.ticket.played = thumb.played;
     for (Game& game : games)
         SayBegun(game.ticket, game.replay);
     SayBegun(late, gameLate);

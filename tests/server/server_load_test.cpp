@@ -79,6 +79,9 @@ protected:
             }
             uint32_t seed = ticket.body["seed"].get<uint32_t>();
             std::vector<unsigned char> replay = make(seed);
+            // Played from now on: its making (behind the other games' lock) is
+            // no player's time.
+            issued = std::chrono::steady_clock::now();
             Replay decoded;
             std::string reason;
             EXPECT_TRUE(DecodeReplay(replay.data(), replay.size(), decoded, reason)) << reason;

@@ -43,6 +43,7 @@ TEST_P(ModerationTest, HeldGamesWaitForAModeratorWhoseDecisionsTheOwnersSee) {
     ASSERT_TRUE(StartServer({"--ceiling", "normal:5"}));
     Ticket a = TakeTicket(), b = TakeTicket();
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);
+    SetOff({&a, &b});
     SayBegun(a, gameA);
     SayBegun(b, gameB);
     WaitUntilPlayed(a, gameA);

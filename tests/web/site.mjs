@@ -33,11 +33,12 @@ export async function startRankingServer(directory, options = []) {
 // frames have been played. The run's number and the replay.
 export async function playRankedGame(base, directory, { name, key, hand = 'human' }) {
   const ticket = await (await fetch(`${base}/api/v1/tickets`, { method: 'POST' })).json();
-  const issued = Date.now();
   const game = mkdtempSync(join(directory, 'game-'));
   for (const table of ['n.dat', 'h.dat', 'k.dat']) writeFileSync(join(game, table), Buffer.alloc(48));
   const said = execFileSync(process.env.MIRUTAFU_SCRIPTED_GAME, [String(ticket.seed), hand],
                             { cwd: game, encoding: 'utf8' });
+  // Played from now on: the game's making is no player's time.
+  const issued = Date.now();
   const began = Number(said.match(/countdown began on frame (\d+)/)[1]);
   const frames = Number(said.match(/replay of (\d+) frames/)[1]);
   const kept = readdirSync(join(game, 'replays')).filter(file => file.endsWith('.replay'));
