@@ -215,8 +215,16 @@ protected:
         return states;
     }
 
+    // ImageMagick's import grabs the X server while it reads; seen stuck
+    // holding the grab (a game starting under valgrind stood still behind
+    // it), so one that takes over 10 s is killed, which lets the grab go,
+    // and the shot counts as none.
+    static std::string Import(const std::string& arguments) {
+        return "timeout -s KILL 10 import " + arguments;
+    }
+
     Screenshot Shoot(const std::string& window, const std::string& saveAs = "") {
-        std::string data = X("import -window " + window + " -depth 8 ppm:-");
+        std::string data = X(Import("-window " + window + " -depth 8 ppm:-"));
         Screenshot shot;
         int maxval = 0, consumed = 0;
         if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval,
@@ -231,7 +239,7 @@ protected:
                            data.begin() + static_cast<long>(offset + size));
         const char* dir = std::getenv("MIRUTAFU_SCREENSHOT_DIR");
         if (dir != nullptr && !saveAs.empty()) {
-            X("import -window " + window + " " + Quote(std::string(dir) + "/" + saveAs + ".png"));
+            X(Import("-window " + window + " " + Quote(std::string(dir) + "/" + saveAs + ".png")));
         }
         return shot;
     }
@@ -282,7 +290,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
         // Kept for whoever looks into the failure.
-        X("import -window " + window + " /tmp/mirutafu-window-timeout.png");
+        X(Import("-window " + window + " /tmp/mirutafu-window-timeout.png"));
         return Screenshot{};
     }
 
