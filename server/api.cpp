@@ -73,17 +73,6 @@ void RefuseTicket(httplib::Response& response, TicketState state) {
     }
 }
 
-// False (answered 429) when the address has asked too often.
-bool WithinRate(RateLimiter& limiter, const httplib::Request& request,
-                httplib::Response& response) {
-    int retryAfter = 0;
-    if (TakeToken(limiter, request.remote_addr, NowMs(), retryAfter))
-        return true;
-    response.set_header("Retry-After", std::to_string(retryAfter));
-    Refuse(response, 429, "too many requests from this address; try again later");
-    return false;
-}
-
 void IssueTicket(ServerState& state, httplib::Response& response) {
     std::string id;
     uint32_t seed = 0;
@@ -294,6 +283,16 @@ void SendReplay(ServerState& state, const httplib::Request& request, httplib::Re
 }
 
 }  // namespace
+
+bool WithinRate(RateLimiter& limiter, const httplib::Request& request,
+                httplib::Response& response) {
+    int retryAfter = 0;
+    if (TakeToken(limiter, request.remote_addr, NowMs(), retryAfter))
+        return true;
+    response.set_header("Retry-After", std::to_string(retryAfter));
+    Refuse(response, 429, "too many requests from this address; try again later");
+    return false;
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

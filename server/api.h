@@ -21,6 +21,9 @@ struct ServerState {
 // Milliseconds since 1970, UTC: the server's one clock.
 int64_t NowMs();
 
+// False (answered 429 with Retry-After) when the address has asked too often.
+bool WithinRate(RateLimiter& limiter, const httplib::Request& request, httplib::Response& response);
+
 // The limits taken from state.limits, then the routes.
 void AddRoutes(httplib::Server& http, ServerState& state);
 

@@ -5,6 +5,8 @@
 // judges people must not refuse one.
 #pragma once
 
+#include <algorithm>
+
 struct HandFigures {
     // Fitts' law, MT = ID / TP with ID = log2(D / W + 1): the fastest
     // pointing throughput allowed for any single press, bits per second.
@@ -33,8 +35,7 @@ struct HandFigures {
 
 // The hits of a game of `hits` that may come under their floors.
 constexpr int HitsBelowFloorAllowed(const HandFigures& hand, int hits) {
-    return hits * hand.hitsBelowFloorPercent / 100 > 3 ? hits * hand.hitsBelowFloorPercent / 100
-                                                       : 3;
+    return std::max(3, hits * hand.hitsBelowFloorPercent / 100);
 }
 
 // The mouse.

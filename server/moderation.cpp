@@ -32,12 +32,8 @@ bool WellFormedReason(const std::string& reason) {
 // The moderator whose token the request carries; answered 401 otherwise.
 bool Authorised(ServerState& state, const httplib::Request& request, httplib::Response& response,
                 int64_t& id, std::string& name) {
-    int retryAfter = 0;
-    if (!TakeToken(state.moderation, request.remote_addr, NowMs(), retryAfter)) {
-        response.set_header("Retry-After", std::to_string(retryAfter));
-        Refuse(response, 429, "too many requests from this address; try again later");
+    if (!WithinRate(state.moderation, request, response))
         return false;
-    }
     std::string header = request.get_header_value("Authorization");
     const std::string scheme = "Bearer ";
     std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : "";

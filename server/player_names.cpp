@@ -55,6 +55,15 @@ const char* RefusedCharacter(UChar32 c) {
     return nullptr;
 }
 
+// The first refused character's reason, or null.
+const char* FirstRefused(const icu::UnicodeString& text) {
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        if (const char* why = RefusedCharacter(text.char32At(i)))
+            return why;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool NormalisePlayerName(const std::string& raw, std::string& name, std::string& reason) {
@@ -68,11 +77,9 @@ bool NormalisePlayerName(const std::string& raw, std::string& name, std::string&
     }
     // Spaces are judged as typed: NFKC would turn a no-break or an
     // ideographic space into an ordinary one.
-    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
-        if (const char* why = RefusedCharacter(text.char32At(i))) {
-            reason = why;
-            return false;
-        }
+    if (const char* why = FirstRefused(text)) {
+        reason = why;
+        return false;
     }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
@@ -87,13 +94,11 @@ bool NormalisePlayerName(const std::string& raw, std::string& name, std::string&
         reason = "the name must be 1 to 16 characters";
         return false;
     }
-    for (int32_t i = 0; i < normal.length(); i = normal.moveIndex32(i, 1)) {
-        // Compatibility forms may unfold into what is refused (U+2474 into "(1)" is fine,
-        // U+2028's kin are not).
-        if (const char* why = RefusedCharacter(normal.char32At(i))) {
-            reason = why;
-            return false;
-        }
+    // Compatibility forms may unfold into what is refused (U+2474 into "(1)"
+    // is fine, U+2028's kin are not).
+    if (const char* why = FirstRefused(normal)) {
+        reason = why;
+        return false;
     }
     if (normal.charAt(0) == 0x20 || normal.charAt(normal.length() - 1) == 0x20) {
         reason = "the name begins or ends with a space";

@@ -135,12 +135,13 @@ protected:
         return ticket;
     }
 
+    // `waitedMs`: how long the game says it waited to be sent (-1: it says not).
     Reply Submit(const std::string& ticket, const std::string& name, const std::string& key,
-                 const std::vector<unsigned char>& replay) const {
-        return Post(
-            "/api/v1/runs",
-            json{{"ticket", ticket}, {"name", name}, {"key", key}, {"replay", Base64(replay)}}
-                .dump());
+                 const std::vector<unsigned char>& replay, int64_t waitedMs = -1) const {
+        json body{{"ticket", ticket}, {"name", name}, {"key", key}, {"replay", Base64(replay)}};
+        if (waitedMs >= 0)
+            body["waited_ms"] = waitedMs;
+        return Post("/api/v1/runs", body.dump());
     }
 
     // The run's state once it is no longer queued (or after ten seconds).

@@ -245,20 +245,10 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
     // whose start the server never heard.
     WaitUntilPlayed(slowed, gameSlowed, 0.9);
     // Sent at once, as the game says (it waited no time).
-    Reply sentSlowed = Post("/api/v1/runs", json{{"ticket", slowed.id},
-                                                 {"name", "slow"},
-                                                 {"key", std::string(40, 's')},
-                                                 {"replay", Base64(gameSlowed)},
-                                                 {"waited_ms", 20}}
-                                                .dump());
+    Reply sentSlowed = Submit(slowed.id, "slow", std::string(40, 's'), gameSlowed, 20);
     Reply sentUnheard = Submit(unheard.id, "unheard", std::string(40, 'u'), gameUnheard);
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    Reply sentLate = Post("/api/v1/runs", json{{"ticket", late.id},
-                                               {"name", "late"},
-                                               {"key", std::string(40, 'l')},
-                                               {"replay", Base64(gameLate)},
-                                               {"waited_ms", 7000}}
-                                              .dump());
+    Reply sentLate = Submit(late.id, "late", std::string(40, 'l'), gameLate, 7000);
     struct Timed {
         const char* what;
         Reply sent;

@@ -20,7 +20,7 @@
 
 #include "app/game_main.h"
 #include "platform/system/system_files.h"
-#include "replay/replay_file.h"
+#include "replay/replay_commands.h"
 #include "replay/replay_folder.h"
 #include "tests/support/aiming_hand.h"
 #include "tests/support/button_centres.h"
@@ -72,13 +72,10 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    for (const std::string& name : ListDirectory(kReplayFolder)) {
+    for (const std::string& file : ListDirectory(kReplayFolder)) {
         Replay replay;
-        std::string bytes, reason;
-        std::string path = std::string(kReplayFolder) + "/" + name;
-        if (ReadFileWhole(path.c_str(), 1 << 24, bytes, reason) &&
-            DecodeReplay(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), replay,
-                         reason))
+        std::string name;
+        if (LoadReplay((std::string(kReplayFolder) + "/" + file).c_str(), replay, name))
             std::printf("replay of %llu frames\n",
                         static_cast<unsigned long long>(replay.input.frames));
     }
