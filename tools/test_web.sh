@@ -5,10 +5,11 @@
 # right clicks, the field filling the page, 終了, offline play (web.test.mjs);
 # a phone upright and on its side, tapped (phone.test.mjs); the page's
 # messages (messages.test.mjs); the Linux build's screens shown pixel for
-# pixel (look.test.mjs); the native program's progress page; and the ranking
-# server's page with a hostile name (rankings_page.test.mjs); the moderation page
-# (moderation.test.mjs); the game joining the
-# server that serves it, ranked, and watched again (online.test.mjs).
+# pixel (look.test.mjs); the native program's progress page; the ranking
+# server's page with a hostile name (rankings_page.test.mjs); a held game
+# watched and approved on the moderation page (moderation.test.mjs); and the
+# game joining the server that serves it, ranked, and watched again
+# (online.test.mjs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build_web.sh"
