@@ -53,10 +53,6 @@ std::string ReadWhole(const std::string& path) {
 
 Bench gBench;
 
-int IgnoreXErrors(Display*, XErrorEvent*) {
-    return 0;  // a window that went away between two requests
-}
-
 void MakeWorkDirectory() {
     char pattern[] = "/tmp/mirutafu-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -173,28 +169,7 @@ void FindWindow(Run& run) {
 
 // The whole window, at whatever size it is.
 Screenshot Shoot(const Run& run) {
-    Screenshot shot;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(gBench.x, run.window, &attributes))
-        return shot;
-    XImage* image = XGetImage(gBench.x, run.window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return shot;
-    shot.width = attributes.width;
-    shot.height = attributes.height;
-    shot.pixels.resize(3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-    size_t i = 0;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            shot.pixels[i++] = static_cast<unsigned char>((pixel & image->red_mask) >> 16);
-            shot.pixels[i++] = static_cast<unsigned char>((pixel & image->green_mask) >> 8);
-            shot.pixels[i++] = static_cast<unsigned char>(pixel & image->blue_mask);
-        }
-    }
-    XDestroyImage(image);
-    return shot;
+    return ShootWindow(gBench.x, run.window);
 }
 
 void MoveTo(const Run& run, int x, int y) {
@@ -317,10 +292,9 @@ void PlayAGame(Run& run, size_t clicked, GameFigures& game, const char* playScen
 void OpenVirtualDisplay(const char* size) {
     if (!(size != nullptr ? StartVirtualDisplay(gDisplay, 0, size) : StartVirtualDisplay(gDisplay)))
         Die("Xvfb did not start");
-    gBench.x = XOpenDisplay(gDisplay.name.c_str());
+    gBench.x = OpenShotDisplay(gDisplay.name);
     if (gBench.x == nullptr)
         Die("cannot open the virtual display");
-    XSetErrorHandler(IgnoreXErrors);
 }
 
 BareWindow MeasureBareWindow(Run loop) {

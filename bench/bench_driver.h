@@ -16,6 +16,7 @@
 #include "bench/frame_probe.h"
 #include "tests/support/screens.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/window_shot.h"
 
 constexpr int64_t kMs = 1000000;
 // One refresh of the display, as the bare loop runs it (Xvfb's reported rate).
@@ -52,7 +53,6 @@ struct Bench {
 
 extern Bench gBench;
 
-int IgnoreXErrors(Display*, XErrorEvent*);
 // A work directory with the assets linked in; the game makes its score files.
 void MakeWorkDirectory();
 Run Start(const char* binary, const std::string& name, std::vector<std::string> args = {});

@@ -1,5 +1,5 @@
 // The real program in a real window on a virtual display (Xvfb): real clicks
-// through xdotool, screenshots through ImageMagick's import.
+// through xdotool, screenshots read from the X server.
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // A fixture for the real program in a real window on a private virtual
 // display (Xvfb): its own working directory with the assets linked in, real
-// clicks through xdotool, screenshots through ImageMagick's import.
+// clicks through xdotool, screenshots read from the X server (window_shot.h).
 #pragma once
 
 #include <fcntl.h>
@@ -23,6 +23,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/screens.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/window_shot.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -80,6 +81,8 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        CloseShotDisplay(shots_);
+        shots_ = nullptr;
         StopVirtualDisplay(display_);
         EXPECT_EQ(std::system(("rm -rf " + Quote(root_)).c_str()), 0);
     }
@@ -122,6 +125,8 @@ protected:
     void StartDisplay() {
         ASSERT_TRUE(StartVirtualDisplay(display_, refreshHz_, screen_))
             << (refreshHz_ > 0 ? "X.Org with the dummy driver" : "Xvfb") << " did not start";
+        shots_ = OpenShotDisplay(display_.name);
+        ASSERT_NE(shots_, nullptr) << "cannot open " << display_.name << " for screenshots";
     }
 
     std::string X(const std::string& command) {
@@ -215,32 +220,11 @@ protected:
         return states;
     }
 
-    // ImageMagick's import grabs the X server while it reads; seen stuck
-    // holding the grab (a game starting under valgrind stood still behind
-    // it), so one that takes over 10 s is killed, which lets the grab go,
-    // and the shot counts as none.
-    static std::string Import(const std::string& arguments) {
-        return "timeout -s KILL 10 import " + arguments;
-    }
-
     Screenshot Shoot(const std::string& window, const std::string& saveAs = "") {
-        std::string data = X(Import("-window " + window + " -depth 8 ppm:-"));
-        Screenshot shot;
-        int maxval = 0, consumed = 0;
-        if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval,
-                        &consumed) != 3) {
-            return Screenshot{};
-        }
-        size_t offset = static_cast<size_t>(consumed) + 1;
-        size_t size = 3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height);
-        if (data.size() < offset + size)
-            return Screenshot{};
-        shot.pixels.assign(data.begin() + static_cast<long>(offset),
-                           data.begin() + static_cast<long>(offset + size));
+        Screenshot shot = ShootWindow(shots_, std::strtoul(window.c_str(), nullptr, 10));
         const char* dir = std::getenv("MIRUTAFU_SCREENSHOT_DIR");
-        if (dir != nullptr && !saveAs.empty()) {
-            X(Import("-window " + window + " " + Quote(std::string(dir) + "/" + saveAs + ".png")));
-        }
+        if (dir != nullptr && !saveAs.empty())
+            SaveShotAsPng(shot, std::string(dir) + "/" + saveAs + ".png");
         return shot;
     }
 
@@ -290,7 +274,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
         // Kept for whoever looks into the failure.
-        X(Import("-window " + window + " /tmp/mirutafu-window-timeout.png"));
+        SaveShotAsPng(Shoot(window), "/tmp/mirutafu-window-timeout.png");
         return Screenshot{};
     }
 
@@ -344,6 +328,7 @@ protected:
     double refreshHz_ = 0;             // set by a test's constructor: a display at that rate
     std::string screen_ = "1024x768";  // or a screen of another size
     VirtualDisplay display_;
+    Display* shots_ = nullptr;  // the display's connection for screenshots
     std::vector<pid_t> games_;
     int started_ = 0;
 };
