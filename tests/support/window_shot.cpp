@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -47,21 +48,35 @@ Screenshot ShootWindow(Display* x, unsigned long window) {
     if (x == nullptr || window == 0)
         return shot;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(x, window, &attributes) ||
-        attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0) {
+    if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable ||
+        attributes.width <= 0 || attributes.height <= 0) {
         return shot;
     }
-    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    // XGetImage reads only what lies on the screen: the part of a window
+    // beyond its edge stays black, and the shot keeps the window's size.
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, attributes.root, 0, 0, &rootX, &rootY, &child);
+    XWindowAttributes screen{};
+    if (!XGetWindowAttributes(x, attributes.root, &screen))
+        return shot;
+    int left = std::max(0, -rootX), top = std::max(0, -rootY);
+    int right = std::min(attributes.width, screen.width - rootX);
+    int bottom = std::min(attributes.height, screen.height - rootY);
+    if (right <= left || bottom <= top)
+        return shot;
+    XImage* image = XGetImage(x, window, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
     if (image == nullptr)
         return shot;
-    shot.width = image->width;
-    shot.height = image->height;
-    shot.pixels.resize(3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height));
-    size_t i = 0;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            unsigned long pixel = XGetPixel(image, x, y);
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.assign(3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0);
+    for (int y = 0; y < image->height; ++y) {
+        size_t i = 3 * (static_cast<size_t>(top + y) * static_cast<size_t>(shot.width) +
+                        static_cast<size_t>(left));
+        for (int column = 0; column < image->width; ++column) {
+            unsigned long pixel = XGetPixel(image, column, y);
             shot.pixels[i++] = Channel(pixel, image->red_mask);
             shot.pixels[i++] = Channel(pixel, image->green_mask);
             shot.pixels[i++] = Channel(pixel, image->blue_mask);
