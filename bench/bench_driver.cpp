@@ -4,7 +4,6 @@
 #include "bench/bench_driver.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -153,12 +152,7 @@ void FindWindow(Run& run) {
             attributes.map_state == IsViewable) {
             run.window = window;
             // Off every button: a pointer left over one tints it.
-            int rootX = 0, rootY = 0;
-            Window child;
-            XTranslateCoordinates(gBench.x, window, DefaultRootWindow(gBench.x), 5, 475, &rootX,
-                                  &rootY, &child);
-            XTestFakeMotionEvent(gBench.x, -1, rootX, rootY, CurrentTime);
-            XSync(gBench.x, False);
+            MovePointer(gBench.x, window, 5, 475);
             return;
         }
         SleepMs(10);
@@ -173,23 +167,16 @@ Screenshot Shoot(const Run& run) {
 }
 
 void MoveTo(const Run& run, int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child;
-    XTranslateCoordinates(gBench.x, run.window, DefaultRootWindow(gBench.x), x, y, &rootX, &rootY,
-                          &child);
-    XTestFakeMotionEvent(gBench.x, -1, rootX, rootY, CurrentTime);
-    XSync(gBench.x, False);
+    MovePointer(gBench.x, run.window, x, y);
 }
 
 // A real click through the X server; returns when the press reached it.
 int64_t Click(const Run& run, int x, int y) {
     MoveTo(run, x, y);
-    XTestFakeButtonEvent(gBench.x, 1, True, CurrentTime);
-    XSync(gBench.x, False);
+    SetLeftButton(gBench.x, true);
     int64_t pressed = NowNs();
     SleepMs(30);
-    XTestFakeButtonEvent(gBench.x, 1, False, CurrentTime);
-    XSync(gBench.x, False);
+    SetLeftButton(gBench.x, false);
     return pressed;
 }
 
@@ -292,7 +279,7 @@ void PlayAGame(Run& run, size_t clicked, GameFigures& game, const char* playScen
 void OpenVirtualDisplay(const char* size) {
     if (!(size != nullptr ? StartVirtualDisplay(gDisplay, 0, size) : StartVirtualDisplay(gDisplay)))
         Die("Xvfb did not start");
-    gBench.x = OpenShotDisplay(gDisplay.name);
+    gBench.x = OpenTestDisplay(gDisplay.name);
     if (gBench.x == nullptr)
         Die("cannot open the virtual display");
 }

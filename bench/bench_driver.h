@@ -16,7 +16,7 @@
 #include "bench/frame_probe.h"
 #include "tests/support/screens.h"
 #include "tests/support/virtual_display.h"
-#include "tests/support/window_shot.h"
+#include "tests/support/x_display.h"
 
 constexpr int64_t kMs = 1000000;
 // One refresh of the display, as the bare loop runs it (Xvfb's reported rate).

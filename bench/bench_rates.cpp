@@ -34,7 +34,7 @@ void MeasureRate(double hz, const char* gameBinary, RateFigures& figures) {
     figures.hz = hz;
     if (!StartVirtualDisplay(gDisplay, hz))
         Die("X.Org with the dummy driver did not start at " + Fixed(hz, 0) + " Hz");
-    gBench.x = OpenShotDisplay(gDisplay.name);
+    gBench.x = OpenTestDisplay(gDisplay.name);
     if (gBench.x == nullptr)
         Die("cannot open the display at " + Fixed(hz, 0) + " Hz");
 

@@ -1,6 +1,7 @@
 // A fixture for the real program in a real window on a private virtual
 // display (Xvfb): its own working directory with the assets linked in, real
-// clicks through xdotool, screenshots read from the X server (window_shot.h).
+// clicks and screenshots through the test's own connection to the display
+// (x_display.h).
 #pragma once
 
 #include <fcntl.h>
@@ -23,7 +24,7 @@
 #include "tests/support/child_processes.h"
 #include "tests/support/screens.h"
 #include "tests/support/virtual_display.h"
-#include "tests/support/window_shot.h"
+#include "tests/support/x_display.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,8 +82,8 @@ protected:
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        CloseShotDisplay(shots_);
-        shots_ = nullptr;
+        CloseTestDisplay(x_);
+        x_ = nullptr;
         StopVirtualDisplay(display_);
         EXPECT_EQ(std::system(("rm -rf " + Quote(root_)).c_str()), 0);
     }
@@ -125,8 +126,8 @@ protected:
     void StartDisplay() {
         ASSERT_TRUE(StartVirtualDisplay(display_, refreshHz_, screen_))
             << (refreshHz_ > 0 ? "X.Org with the dummy driver" : "Xvfb") << " did not start";
-        shots_ = OpenShotDisplay(display_.name);
-        ASSERT_NE(shots_, nullptr) << "cannot open " << display_.name << " for screenshots";
+        x_ = OpenTestDisplay(display_.name);
+        ASSERT_NE(x_, nullptr) << "cannot open " << display_.name;
     }
 
     std::string X(const std::string& command) {
@@ -221,16 +222,19 @@ protected:
     }
 
     Screenshot Shoot(const std::string& window, const std::string& saveAs = "") {
-        Screenshot shot = ShootWindow(shots_, std::strtoul(window.c_str(), nullptr, 10));
+        Screenshot shot = ShootWindow(x_, WindowId(window));
         const char* dir = std::getenv("MIRUTAFU_SCREENSHOT_DIR");
         if (dir != nullptr && !saveAs.empty())
             SaveShotAsPng(shot, std::string(dir) + "/" + saveAs + ".png");
         return shot;
     }
 
+    static unsigned long WindowId(const std::string& window) {
+        return std::strtoul(window.c_str(), nullptr, 10);
+    }
+
     void MoveTo(const std::string& window, int x, int y) {
-        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-          std::to_string(y));
+        MovePointer(x_, WindowId(window), x, y);
     }
 
     // Clicks field pixel (x, y) wherever the field lies in the window.
@@ -238,9 +242,12 @@ protected:
         ClickAt(window, view.WindowX(x), view.WindowY(y));
     }
 
+    // The button held 30 ms, as a quick hand holds it.
     void ClickAt(const std::string& window, int x, int y) {
-        X("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-          std::to_string(y) + " mousedown 1 sleep 0.03 mouseup 1");
+        MoveTo(window, x, y);
+        SetLeftButton(x_, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        SetLeftButton(x_, false);
         pointerX_ = x;
         pointerY_ = y;
     }
@@ -248,15 +255,12 @@ protected:
     // As a hand does it: the pointer moved there over eight steps of 20 ms
     // (a path the frames see), then the click.
     void GlideAndClickAt(const std::string& window, int x, int y) {
-        std::string moves = "xdotool";
         for (int step = 1; step <= 8; ++step) {
-            moves += " mousemove --window " + window + " " +
-                     std::to_string(pointerX_ + (x - pointerX_) * step / 8) + " " +
-                     std::to_string(pointerY_ + (y - pointerY_) * step / 8) + " sleep 0.02";
+            MoveTo(window, pointerX_ + (x - pointerX_) * step / 8,
+                   pointerY_ + (y - pointerY_) * step / 8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        X(moves + " mousedown 1 sleep 0.03 mouseup 1");
-        pointerX_ = x;
-        pointerY_ = y;
+        ClickAt(window, x, y);
     }
 
     // Waits until `ready` holds for a screenshot; returns it.
@@ -328,7 +332,7 @@ protected:
     double refreshHz_ = 0;             // set by a test's constructor: a display at that rate
     std::string screen_ = "1024x768";  // or a screen of another size
     VirtualDisplay display_;
-    Display* shots_ = nullptr;  // the display's connection for screenshots
+    Display* x_ = nullptr;  // the test's own connection: shots, pointer and button
     std::vector<pid_t> games_;
     int started_ = 0;
 };

@@ -1,7 +1,8 @@
-#include "tests/support/window_shot.h"
+#include "tests/support/x_display.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,14 +32,14 @@ unsigned char Channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-Display* OpenShotDisplay(const std::string& name) {
+Display* OpenTestDisplay(const std::string& name) {
     Display* x = XOpenDisplay(name.c_str());
     if (x != nullptr)
         XSetErrorHandler(IgnoreXError);
     return x;
 }
 
-void CloseShotDisplay(Display* x) {
+void CloseTestDisplay(Display* x) {
     if (x != nullptr)
         XCloseDisplay(x);
 }
@@ -97,4 +98,22 @@ bool SaveShotAsPng(const Screenshot& shot, const std::string& path) {
     bool written = std::fwrite(shot.pixels.data(), 1, shot.pixels.size(), pipe) ==
                    shot.pixels.size();
     return pclose(pipe) == 0 && written;
+}
+
+void MovePointer(Display* x, unsigned long window, int windowX, int windowY) {
+    if (x == nullptr)
+        return;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), windowX, windowY, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(x, -1, rootX, rootY, CurrentTime);
+    XSync(x, False);
+}
+
+void SetLeftButton(Display* x, bool down) {
+    if (x == nullptr)
+        return;
+    XTestFakeButtonEvent(x, 1, down ? True : False, CurrentTime);
+    XSync(x, False);
 }
