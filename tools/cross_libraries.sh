@@ -61,8 +61,11 @@ sudo=()
 
 # Debian's sources: deb-src entries for the archives the machine already
 # uses (taken from its own apt configuration). Messages go to stderr: stdout
-# carries only the prefix, which the build scripts capture.
-if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
+# carries only the prefix, which the build scripts capture. The entries are
+# added under the apt lock, which is let go once they are there.
+source "$root/tools/apt_lock.sh"
+if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1 &&
+    hold_apt_lock && ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
     echo "Adding deb-src entries for Debian's source packages" >&2
     added=/etc/apt/sources.list.d/mirutafu-sources
     for file in /etc/apt/sources.list.d/*.sources; do
@@ -80,6 +83,7 @@ if ! apt-get source --print-uris -q libsdl2 >/dev/null 2>&1; then
     apt-get source --print-uris -q libsdl2 >/dev/null 2>&1 ||
         { echo "cross_libraries: Debian's source packages cannot be found" >&2; exit 1; }
 fi
+[ -z "${mirutafu_apt_lock:-}" ] || exec {mirutafu_apt_lock}<&-
 
 # The target's compiler, when this script is run before its build script.
 if ! dpkg-query -W -f='${Status}' "$compiler_package" 2>/dev/null | grep -q "ok installed"; then

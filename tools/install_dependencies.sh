@@ -5,12 +5,12 @@
 # missing.
 set -euo pipefail
 
-game_packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+game_packages=(cmake ninja-build ccache g++ pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
                libsdl2-mixer-dev libfontconfig-dev libx11-dev libcurl4-openssl-dev ca-certificates
                fonts-ipafont-gothic)
 # Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data); X.Org with
 # the dummy video driver gives displays at other refresh rates.
-test_packages=(googletest libgtest-dev libgmock-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
+test_packages=(googletest libgtest-dev libgmock-dev libxtst-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
                xserver-xorg-core xserver-xorg-video-dummy
                openbox x11-utils x11-xserver-utils strace valgrind)
 # The ranking server: HTTP, JSON, SQLite, OpenSSL (keys' hashes, random
@@ -66,6 +66,8 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+source "$(dirname "$0")/apt_lock.sh"
+hold_apt_lock
 echo "Installing: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
