@@ -19,8 +19,12 @@ fail() {
 desktop-file-validate "$root/packaging/$app_id.desktop"
 appstreamcli validate --no-net "$root/packaging/$app_id.metainfo.xml"
 
-cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The package's build holds the game alone; the window tests that play the
+# installed game come from the suite's build (./run-tests made them already).
+cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
+cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
+cmake --build "$root/build" --target mirutafu_window_tests
 rm -f "$build"/mirutafu_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/mirutafu_*.deb)
@@ -105,7 +109,7 @@ scores=$(cd "$XDG_DATA_HOME/mirutafu" && sha256sum n.dat h.dat k.dat)
 
 # One whole game on the screen, against the installed program and assets.
 MIRUTAFU_PROGRAM=/usr/libexec/mirutafu/mirutafu MIRUTAFU_ASSETS=/usr/share/mirutafu \
-    "$build/tests/mirutafu_window_tests" --gtest_filter='Modes/RealGameTest.*/normal'
+    "$root/build/tests/mirutafu_window_tests" --gtest_filter='Modes/RealGameTest.*/normal'
 
 # Removed cleanly; the player's scores stay.
 apt-get remove -y -q mirutafu >/dev/null
