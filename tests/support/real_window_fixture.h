@@ -302,7 +302,9 @@ protected:
                            const FieldView& view = {}, int reactionMs = 0, bool glide = false) {
         int clicks = 0;
         bool saved = false;
-        auto until = Clock::now() + std::chrono::seconds(60);
+        int lastX = -1, lastY = -1;
+        auto lastClick = Clock::now();
+        auto until = lastClick + std::chrono::seconds(60);
         while (Clock::now() < until) {
             Screenshot shot = FieldOf(Shoot(window), view);
             if (shot.width == 0)
@@ -312,6 +314,13 @@ protected:
             int x = 0, y = 0;
             if (!FindNextTile(shot, x, y))
                 continue;
+            // The tile just clicked, still on a frame drawn before the game
+            // took the click: looked at again until it goes (a busy machine
+            // draws late), or clicked again after half a second.
+            if (x == lastX && y == lastY &&
+                Clock::now() - lastClick < std::chrono::milliseconds(500)) {
+                continue;
+            }
             if (!saved && clicks >= 7) {
                 Shoot(window, saveAs);
                 saved = true;
@@ -322,7 +331,9 @@ protected:
             else
                 ClickField(window, view, x, y);
             clicks += 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            lastX = x;
+            lastY = y;
+            lastClick = Clock::now();
         }
         return clicks;
     }
