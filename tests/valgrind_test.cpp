@@ -18,9 +18,11 @@ TEST_F(RealWindowTest, AWholeGameUnderValgrindLosesNoMemory) {
                    "--errors-for-leak-kinds=definite", "--keep-debuginfo=yes",
                    std::string("--suppressions=") + MIRUTAFU_SOURCE_DIR + "/tests/valgrind.supp",
                    "--error-exitcode=99", "--log-file=" + log});
-    std::string window = FindWindow();
+    // valgrind reads every library's debugging information before the game
+    // runs: on a busy machine (CI builds beside the suite) that takes minutes.
+    std::string window = FindWindow("", 240);
     ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 60)));
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 120)));
     ClickAt(window, kNormalButtonX, kNormalButtonY);
     ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 30)));
     // No click: the whole game runs to the banner, the save and the results.

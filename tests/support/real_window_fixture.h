@@ -175,8 +175,9 @@ protected:
     // The window captioned ミルタフ (searching by a Japanese name does not
     // work in xdotool, so every window's name is read).
     // A window captioned ミルタフ (other than `except`, if given).
-    std::string FindWindow(const std::string& except = "") {
-        auto until = Clock::now() + std::chrono::seconds(30);
+    // `seconds`: how long the program may take to show it.
+    std::string FindWindow(const std::string& except = "", int seconds = 30) {
+        auto until = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < until) {
             std::string ids = X("xdotool search --onlyvisible --name '.*'");
             size_t start = 0;
