@@ -17,4 +17,6 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export MIRUTAFU_GAME_ASAN_OPTIONS=detect_leaks=0:exitcode=86
 cd "$root/build-asan"
-ctest --output-on-failure --timeout 900 -j"$(($(nproc) * 4))"
+# Two tests a core, not four as in ./run-tests: a sanitized game takes about
+# twice the CPU, and the on-screen players must still keep up with it.
+ctest --output-on-failure --timeout 900 -j"$(($(nproc) * 2))"
