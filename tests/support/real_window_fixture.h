@@ -172,10 +172,9 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 
-    // The window captioned ミルタフ (searching by a Japanese name does not
-    // work in xdotool, so every window's name is read).
-    // A window captioned ミルタフ (other than `except`, if given).
-    // `seconds`: how long the program may take to show it.
+    // A window captioned ミルタフ (other than `except`, if given), shown
+    // within `seconds`. Searching by a Japanese name does not work in
+    // xdotool, so every window's name is read.
     std::string FindWindow(const std::string& except = "", int seconds = 30) {
         auto until = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < until) {

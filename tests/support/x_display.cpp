@@ -15,19 +15,26 @@ int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-int LowestBit(unsigned long mask) {
+// Where a colour channel lies in a pixel, found once per image: the shots are
+// read many times a second by an on-screen player.
+struct ChannelMask {
+    unsigned long mask;
+    int shift;
+    unsigned long top;
+};
+
+ChannelMask MaskOf(unsigned long mask) {
     int shift = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
+    while (mask != 0 && ((mask >> shift) & 1) == 0)
         shift += 1;
-    }
-    return shift;
+    return ChannelMask{mask, shift, mask >> shift};
 }
 
-unsigned char Channel(unsigned long pixel, unsigned long mask) {
-    unsigned long value = (pixel & mask) >> LowestBit(mask);
-    unsigned long top = mask >> LowestBit(mask);
-    return static_cast<unsigned char>(top == 0 ? 0 : value * 255 / top);
+unsigned char Channel(unsigned long pixel, const ChannelMask& channel) {
+    if (channel.top == 0)
+        return 0;
+    return static_cast<unsigned char>(((pixel & channel.mask) >> channel.shift) * 255 /
+                                      channel.top);
 }
 
 }  // namespace
@@ -73,14 +80,16 @@ Screenshot ShootWindow(Display* x, unsigned long window) {
     shot.width = attributes.width;
     shot.height = attributes.height;
     shot.pixels.assign(3 * static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height), 0);
+    ChannelMask red = MaskOf(image->red_mask), green = MaskOf(image->green_mask),
+                blue = MaskOf(image->blue_mask);
     for (int y = 0; y < image->height; ++y) {
         size_t i = 3 * (static_cast<size_t>(top + y) * static_cast<size_t>(shot.width) +
                         static_cast<size_t>(left));
         for (int column = 0; column < image->width; ++column) {
             unsigned long pixel = XGetPixel(image, column, y);
-            shot.pixels[i++] = Channel(pixel, image->red_mask);
-            shot.pixels[i++] = Channel(pixel, image->green_mask);
-            shot.pixels[i++] = Channel(pixel, image->blue_mask);
+            shot.pixels[i++] = Channel(pixel, red);
+            shot.pixels[i++] = Channel(pixel, green);
+            shot.pixels[i++] = Channel(pixel, blue);
         }
     }
     XDestroyImage(image);
@@ -95,8 +104,8 @@ bool SaveShotAsPng(const Screenshot& shot, const std::string& path) {
     if (pipe == nullptr)
         return false;
     std::fprintf(pipe, "P6 %d %d 255\n", shot.width, shot.height);
-    bool written = std::fwrite(shot.pixels.data(), 1, shot.pixels.size(), pipe) ==
-                   shot.pixels.size();
+    bool written =
+        std::fwrite(shot.pixels.data(), 1, shot.pixels.size(), pipe) == shot.pixels.size();
     return pclose(pipe) == 0 && written;
 }
 
