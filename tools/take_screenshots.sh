@@ -3,8 +3,6 @@
 # screen in docs/screenshots (shown in the README).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/install_dependencies.sh" test
-cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu_window_tests
+"$root/tools/build_native.sh" mirutafu_window_tests
 mkdir -p "$root/docs/screenshots"
 MIRUTAFU_SCREENSHOT_DIR="$root/docs/screenshots" "$root/build/tests/mirutafu_window_tests"

@@ -23,8 +23,7 @@ appstreamcli validate --no-net "$root/packaging/$app_id.metainfo.xml"
 # installed game come from the suite's build (./run-tests made them already).
 cmake -S "$root" -B "$build" -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
-cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu_window_tests
+"$root/tools/build_native.sh" mirutafu_window_tests
 rm -f "$build"/mirutafu_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/mirutafu_*.deb)

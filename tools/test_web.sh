@@ -15,10 +15,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build_web.sh"
 # The native program, for the progress page, and the Linux build's screens
 # that the browser build must show too: the build tree's, with its tests.
-"$root/tools/install_dependencies.sh" test
-cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu mirutafu_look_tests mirutafu-server \
-    mirutafu_scripted_game >/dev/null
+"$root/tools/build_native.sh" mirutafu mirutafu_look_tests mirutafu-server mirutafu_scripted_game \
+    >/dev/null
 looks="$root/build-web/looks"
 rm -rf "$looks"
 mkdir -p "$looks"

@@ -52,9 +52,8 @@ cmake "$out" -DBUILD_TESTING=OFF >/dev/null
 # without one) go, so the window tests' wine starts afresh on their display.
 wineserver -w
 
-cmake -S "$root" -B "$root/build" -G Ninja -DBUILD_TESTING=ON >/dev/null
-cmake --build "$root/build" --target mirutafu_windows_tests mirutafu_look_tests \
-    mirutafu_online_tests mirutafu-server
+"$root/tools/build_native.sh" mirutafu_windows_tests mirutafu_look_tests mirutafu_online_tests \
+    mirutafu-server
 # The Linux build's screens, for the Windows build's to be compared with.
 looks="$out/looks"
 rm -rf "$looks"
