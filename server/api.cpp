@@ -53,13 +53,13 @@ int64_t PeriodStartMs(const std::string& period, int64_t nowMs) {
     return -1;
 }
 
-std::string PlayerKey(const httplib::Request& request) {
-    return request.get_header_value("X-Player-Key");
+std::string PlayerKey(const HttpRequest& request) {
+    return HeaderValue(request, "X-Player-Key");
 }
 
 // A ticket that cannot serve a run: found unusable before the replay is
 // read, or again when the run is stored.
-void RefuseTicket(httplib::Response& response, TicketState state) {
+void RefuseTicket(HttpResponse& response, TicketState state) {
     switch (state) {
         case TicketState::Unknown:
             return Refuse(response, 404, "no such ticket");
@@ -73,7 +73,7 @@ void RefuseTicket(httplib::Response& response, TicketState state) {
     }
 }
 
-void IssueTicket(ServerState& state, httplib::Response& response) {
+void IssueTicket(ServerState& state, HttpResponse& response) {
     std::string id;
     uint32_t seed = 0;
     if (!RandomHex(16, id) || !RandomSeed(seed))
@@ -89,7 +89,7 @@ void IssueTicket(ServerState& state, httplib::Response& response) {
 // first answer was lost, is answered as the first time; anything else is
 // refused.
 void AnswerSentAgain(ServerState& state, const std::string& ticket, const std::string& key,
-                     const std::vector<unsigned char>& replay, httplib::Response& response) {
+                     const std::vector<unsigned char>& replay, HttpResponse& response) {
     int64_t run = 0;
     std::string next;
     switch (FindSameSubmission(state.store, ticket, HashKey(key), replay, run, next)) {
@@ -104,8 +104,10 @@ void AnswerSentAgain(ServerState& state, const std::string& ticket, const std::s
 
 // A game's countdown began on `frame` of the run the ticket serves: noted
 // with the server's own time, never waited for by the game.
-void NoteBegun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
-    std::string ticket = request.matches[1];
+void NoteBegun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    std::string ticket = request.pathParameters[0];
+    if (ticket.size() > 64 || ticket.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return RefuseTicket(response, TicketState::Unknown);
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object() || !body.contains("frame") ||
         !body["frame"].is_number_unsigned() ||
@@ -127,7 +129,7 @@ void NoteBegun(ServerState& state, const httplib::Request& request, httplib::Res
     }
 }
 
-void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+void SubmitRun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         return Refuse(response, 400, "the body is not a JSON object");
@@ -152,7 +154,7 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     if (queued < 0)
         return Unavailable(response);
     if (queued >= state.limits.queuedRunsMax) {
-        response.set_header("Retry-After", "30");
+        SetHeader(response, "Retry-After", "30");
         return Refuse(response, 503, "too many runs wait for their verification; try again later");
     }
     int64_t now = NowMs();
@@ -194,9 +196,9 @@ void SubmitRun(ServerState& state, const httplib::Request& request, httplib::Res
     Unavailable(response);
 }
 
-void ShowRun(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     int64_t id = 0;
-    if (!ParseRunId(request.matches[1], id))
+    if (!ParseRunId(request.pathParameters[0], id))
         return Refuse(response, 404, "no such run");
     std::string key = PlayerKey(request);
     if (!WellFormedKey(key))
@@ -222,12 +224,12 @@ void ShowRun(ServerState& state, const httplib::Request& request, httplib::Respo
     Answer(response, 200, json{{"status", run.status}, {"reason", run.reason}, {"games", games}});
 }
 
-void ShowRanking(ServerState& state, const httplib::Request& request, httplib::Response& response) {
-    std::string mode = request.matches[1];
+void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    std::string mode = request.pathParameters[0];
     const ModeInfo* info = FindModeNamed(mode.c_str());
     if (info == nullptr)
         return Refuse(response, 404, "no such mode (normal, hard or kusomuzu)");
-    std::string period = request.has_param("period") ? request.get_param_value("period") : "all";
+    std::string period = QueryValueOr(request, "period", "all");
     int64_t since = PeriodStartMs(period, NowMs());
     if (since < 0)
         return Refuse(response, 400, "the period must be day, week or all");
@@ -242,13 +244,13 @@ void ShowRanking(ServerState& state, const httplib::Request& request, httplib::R
                                {"date", IsoTime(entry.playedMs)},
                                {"run", entry.run}});
     }
-    response.set_header("Cache-Control", "public, max-age=10");
+    SetHeader(response, "Cache-Control", "public, max-age=10");
     Answer(response, 200,
            json{{"mode", mode}, {"title", info->title}, {"period", period}, {"entries", entries}});
 }
 
-void ShowPage(ServerState& state, const httplib::Request& request, httplib::Response& response) {
-    std::string period = request.has_param("period") ? request.get_param_value("period") : "all";
+void ShowPage(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    std::string period = QueryValueOr(request, "period", "all");
     int64_t since = PeriodStartMs(period, NowMs());
     if (since < 0)
         return Refuse(response, 400, "the period must be day, week or all");
@@ -258,15 +260,15 @@ void ShowPage(ServerState& state, const httplib::Request& request, httplib::Resp
         if (!TopGames(state.store, mode.name, since, kRankingSize, modes.back().entries))
             return Unavailable(response);
     }
-    response.set_header("Cache-Control", "public, max-age=10");
-    response.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-    response.set_content(RankingsPage(period, modes), "text/html; charset=utf-8");
+    SetHeader(response, "Cache-Control", "public, max-age=10");
+    SetHeader(response, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    SetContent(response, RankingsPage(period, modes), "text/html; charset=utf-8");
 }
 
-void SendReplay(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+void SendReplay(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     int64_t id = 0;
     std::vector<unsigned char> replay;
-    if (!ParseRunId(request.matches[1], id))
+    if (!ParseRunId(request.pathParameters[0], id))
         return Refuse(response, 404, "no ranked run of that number");
     switch (RankedReplay(state.store, id, replay)) {
         case ReplayLookup::Unknown:
@@ -276,20 +278,19 @@ void SendReplay(ServerState& state, const httplib::Request& request, httplib::Re
         case ReplayLookup::Found:
             break;
     }
-    response.set_header("Content-Disposition",
-                        "attachment; filename=\"mirutafu-" + std::to_string(id) + ".replay\"");
-    response.set_header("Cache-Control", "public, max-age=86400, immutable");
-    response.set_content(std::string(replay.begin(), replay.end()), "application/octet-stream");
+    SetHeader(response, "Content-Disposition",
+              "attachment; filename=\"mirutafu-" + std::to_string(id) + ".replay\"");
+    SetHeader(response, "Cache-Control", "public, max-age=86400, immutable");
+    SetContent(response, std::string(replay.begin(), replay.end()), "application/octet-stream");
 }
 
 }  // namespace
 
-bool WithinRate(RateLimiter& limiter, const httplib::Request& request,
-                httplib::Response& response) {
+bool WithinRate(RateLimiter& limiter, const HttpRequest& request, HttpResponse& response) {
     int retryAfter = 0;
-    if (TakeToken(limiter, request.remote_addr, NowMs(), retryAfter))
+    if (TakeToken(limiter, request.remoteAddress, NowMs(), retryAfter))
         return true;
-    response.set_header("Retry-After", std::to_string(retryAfter));
+    SetHeader(response, "Retry-After", std::to_string(retryAfter));
     Refuse(response, 429, "too many requests from this address; try again later");
     return false;
 }
@@ -300,8 +301,8 @@ int64_t NowMs() {
         .count();
 }
 
-void AddRoutes(httplib::Server& http, ServerState& state) {
-    http.Get("/api/v1/health", [&state](const httplib::Request&, httplib::Response& response) {
+void AddRoutes(Routes& routes, ServerState& state) {
+    AddRoute(routes, "GET", "/api/v1/health", [&state](const HttpRequest&, HttpResponse& response) {
         int64_t queued = QueuedRunCount(state.store);
         if (queued < 0)
             return Refuse(response, 503, "the database does not answer");
@@ -311,37 +312,38 @@ void AddRoutes(httplib::Server& http, ServerState& state) {
         limiter->perSecond = state.limits.requestsPerMinute / 60.0;
         limiter->burst = state.limits.requestBurst;
     }
-    http.Post("/api/v1/tickets",
-              [&state](const httplib::Request& request, httplib::Response& response) {
-                  if (WithinRate(state.tickets, request, response))
-                      IssueTicket(state, response);
-              });
-    http.Post("/api/v1/runs",
-              [&state](const httplib::Request& request, httplib::Response& response) {
-                  if (WithinRate(state.submissions, request, response))
-                      SubmitRun(state, request, response);
-              });
-    http.Post(R"(/api/v1/tickets/([0-9a-f]{1,64})/begun)",
-              [&state](const httplib::Request& request, httplib::Response& response) {
-                  if (WithinRate(state.submissions, request, response))
-                      NoteBegun(state, request, response);
-              });
-    http.Get(R"(/api/v1/runs/([^/]+))",
-             [&state](const httplib::Request& request, httplib::Response& response) {
+    AddRoute(routes, "POST", "/api/v1/tickets",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 if (WithinRate(state.tickets, request, response))
+                     IssueTicket(state, response);
+             });
+    AddRoute(routes, "POST", "/api/v1/runs",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 if (WithinRate(state.submissions, request, response))
+                     SubmitRun(state, request, response);
+             });
+    AddRoute(routes, "POST", "/api/v1/tickets/*/begun",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 if (WithinRate(state.submissions, request, response))
+                     NoteBegun(state, request, response);
+             });
+    AddRoute(routes, "GET", "/api/v1/runs/*",
+             [&state](const HttpRequest& request, HttpResponse& response) {
                  ShowRun(state, request, response);
              });
-    http.Get(R"(/api/v1/rankings/([^/]+))",
-             [&state](const httplib::Request& request, httplib::Response& response) {
+    AddRoute(routes, "GET", "/api/v1/rankings/*",
+             [&state](const HttpRequest& request, HttpResponse& response) {
                  ShowRanking(state, request, response);
              });
-    http.Get(R"(/api/v1/replays/([^/]+))",
-             [&state](const httplib::Request& request, httplib::Response& response) {
+    AddRoute(routes, "GET", "/api/v1/replays/*",
+             [&state](const HttpRequest& request, HttpResponse& response) {
                  SendReplay(state, request, response);
              });
-    http.Get("/rankings", [&state](const httplib::Request& request, httplib::Response& response) {
-        ShowPage(state, request, response);
-    });
-    AddModerationRoutes(http, state);
+    AddRoute(routes, "GET", "/rankings",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 ShowPage(state, request, response);
+             });
+    AddModerationRoutes(routes, state);
 }
 
 namespace {

@@ -2,11 +2,11 @@
 // build's files at / when a site folder is given.
 #pragma once
 
-#include <httplib.h>
 
 #include <atomic>
 #include <string>
 
+#include "server/http/routes.h"
 #include "server/rate_limit.h"
 #include "server/run_rules.h"
 #include "server/store.h"
@@ -22,10 +22,10 @@ struct ServerState {
 int64_t NowMs();
 
 // False (answered 429 with Retry-After) when the address has asked too often.
-bool WithinRate(RateLimiter& limiter, const httplib::Request& request, httplib::Response& response);
+bool WithinRate(RateLimiter& limiter, const HttpRequest& request, HttpResponse& response);
 
 // The limits taken from state.limits, then the routes.
-void AddRoutes(httplib::Server& http, ServerState& state);
+void AddRoutes(Routes& routes, ServerState& state);
 
 // Plays queued runs again until stopping: one at a time (the game's platform
 // is one per process).

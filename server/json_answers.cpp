@@ -2,17 +2,17 @@
 
 #include "server/rankings_page.h"
 
-void Answer(httplib::Response& response, int status, const nlohmann::json& body) {
+void Answer(HttpResponse& response, int status, const nlohmann::json& body) {
     response.status = status;
-    response.set_content(body.dump(), "application/json; charset=utf-8");
+    SetContent(response, body.dump(), "application/json; charset=utf-8");
 }
 
-void Refuse(httplib::Response& response, int status, const std::string& reason) {
+void Refuse(HttpResponse& response, int status, const std::string& reason) {
     Answer(response, status, nlohmann::json{{"error", reason}});
 }
 
-void Unavailable(httplib::Response& response) {
-    response.set_header("Retry-After", "5");
+void Unavailable(HttpResponse& response) {
+    SetHeader(response, "Retry-After", "5");
     Refuse(response, 503, "the database is not available; try again shortly");
 }
 

@@ -2,16 +2,16 @@
 // their reason, the database away, and the run numbers and times they name.
 #pragma once
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
-void Answer(httplib::Response& response, int status, const nlohmann::json& body);
-void Refuse(httplib::Response& response, int status, const std::string& reason);
+#include "server/http/http_message.h"
+
+void Answer(HttpResponse& response, int status, const nlohmann::json& body);
+void Refuse(HttpResponse& response, int status, const std::string& reason);
 // The database did not answer: the same request may be sent again.
-void Unavailable(httplib::Response& response);
+void Unavailable(HttpResponse& response);
 
 // A run's number in a path: 1 to 18 digits.
 bool ParseRunId(const std::string& text, int64_t& id);

@@ -30,15 +30,15 @@ bool WellFormedReason(const std::string& reason) {
 }
 
 // The moderator whose token the request carries; answered 401 otherwise.
-bool Authorised(ServerState& state, const httplib::Request& request, httplib::Response& response,
-                int64_t& id, std::string& name) {
+bool Authorised(ServerState& state, const HttpRequest& request, HttpResponse& response, int64_t& id,
+                std::string& name) {
     if (!WithinRate(state.moderation, request, response))
         return false;
-    std::string header = request.get_header_value("Authorization");
+    std::string header = HeaderValue(request, "Authorization");
     const std::string scheme = "Bearer ";
     std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : "";
     if (token.size() != 2 * kTokenBytes) {
-        response.set_header("WWW-Authenticate", "Bearer");
+        SetHeader(response, "WWW-Authenticate", "Bearer");
         Refuse(response, 401, "a moderator's token is needed (Authorization: Bearer TOKEN)");
         return false;
     }
@@ -46,7 +46,7 @@ bool Authorised(ServerState& state, const httplib::Request& request, httplib::Re
         case ModeratorLookup::Found:
             return true;
         case ModeratorLookup::Unknown:
-            response.set_header("WWW-Authenticate", "Bearer");
+            SetHeader(response, "WWW-Authenticate", "Bearer");
             Refuse(response, 401, "no moderator holds this token");
             return false;
         case ModeratorLookup::Unavailable:
@@ -65,12 +65,12 @@ json Figures(const HandFigures& hand) {
                 {"peak_step_factor", hand.peakStepFactor}};
 }
 
-void ListRuns(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+void ListRuns(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     int64_t moderator = 0;
     std::string name;
     if (!Authorised(state, request, response, moderator, name))
         return;
-    std::string status = request.has_param("status") ? request.get_param_value("status") : "held";
+    std::string status = QueryValueOr(request, "status", "held");
     if (status != "held" && status != "ranked" && status != "removed" && status != "refused" &&
         status != "unranked")
         return Refuse(response, 400,
@@ -101,13 +101,13 @@ void ListRuns(ServerState& state, const httplib::Request& request, httplib::Resp
                 {"figures", json{{"mouse", Figures(kMouseHand)}, {"touch", Figures(kTouchHand)}}}});
 }
 
-void Decide(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+void Decide(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     int64_t moderator = 0;
     std::string name;
     if (!Authorised(state, request, response, moderator, name))
         return;
     int64_t run = 0;
-    if (!ParseRunId(request.matches[1], run))
+    if (!ParseRunId(request.pathParameters[0], run))
         return Refuse(response, 404, "no such run");
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded() || !body.is_object() || !body.contains("action") ||
@@ -241,27 +241,27 @@ if (token.value) load();
 
 }  // namespace
 
-void AddModerationRoutes(httplib::Server& http, ServerState& state) {
+void AddModerationRoutes(Routes& routes, ServerState& state) {
     state.moderation.perSecond = state.limits.requestsPerMinute / 60.0;
     state.moderation.burst = state.limits.requestBurst;
-    http.Get("/api/v1/moderation/runs",
-             [&state](const httplib::Request& request, httplib::Response& response) {
+    AddRoute(routes, "GET", "/api/v1/moderation/runs",
+             [&state](const HttpRequest& request, HttpResponse& response) {
                  ListRuns(state, request, response);
              });
-    http.Post(R"(/api/v1/moderation/runs/([^/]+))",
-              [&state](const httplib::Request& request, httplib::Response& response) {
-                  Decide(state, request, response);
-              });
-    http.Get("/moderation", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Content-Security-Policy",
-                            "default-src 'none'; script-src 'self'; connect-src 'self'; "
-                            "style-src 'unsafe-inline'");
-        response.set_header("Cache-Control", "no-store");
-        response.set_content(kPage, "text/html; charset=utf-8");
+    AddRoute(routes, "POST", "/api/v1/moderation/runs/*",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 Decide(state, request, response);
+             });
+    AddRoute(routes, "GET", "/moderation", [](const HttpRequest&, HttpResponse& response) {
+        SetHeader(response, "Content-Security-Policy",
+                  "default-src 'none'; script-src 'self'; connect-src 'self'; "
+                  "style-src 'unsafe-inline'");
+        SetHeader(response, "Cache-Control", "no-store");
+        SetContent(response, kPage, "text/html; charset=utf-8");
     });
-    http.Get("/moderation.js", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Cache-Control", "no-store");
-        response.set_content(kScript, "text/javascript; charset=utf-8");
+    AddRoute(routes, "GET", "/moderation.js", [](const HttpRequest&, HttpResponse& response) {
+        SetHeader(response, "Cache-Control", "no-store");
+        SetContent(response, kScript, "text/javascript; charset=utf-8");
     });
 }
 

@@ -5,13 +5,11 @@
 // Bearer), whose hash alone is stored; every decision kept and logged.
 #pragma once
 
-#include <httplib.h>
-
 #include <string>
 
 #include "server/api.h"
 
-void AddModerationRoutes(httplib::Server& http, ServerState& state);
+void AddModerationRoutes(Routes& routes, ServerState& state);
 
 // mirutafu-server --add-moderator NAME: the token, made and shown once, in
 // `token`; false with the reason.

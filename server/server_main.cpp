@@ -1,6 +1,7 @@
 // mirutafu-server: world rankings of games it has played again itself.
-#include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -8,19 +9,34 @@
 #include <thread>
 
 #include "server/api.h"
+#include "server/http/http_engine.h"
 #include "server/moderation.h"
 #include "server/server_options.h"
 
 namespace {
 
-// One JSON line per request on stderr: no body, no query, no header (the
-// player's key travels in those).
-void LogRequest(const httplib::Request& request, const httplib::Response& response) {
-    nlohmann::json line{{"time_ms", NowMs()},        {"remote", request.remote_addr},
-                        {"method", request.method},  {"path", request.path},
-                        {"status", response.status}, {"bytes", response.body.size()}};
+// One JSON line per request on stderr, with its time in milliseconds: no
+// body, no query, no header (the player's key travels in those).
+void LogRequest(const HttpRequest& request, const HttpResponse& response, double milliseconds) {
+    nlohmann::json line{{"time_ms", NowMs()},
+                        {"remote", request.remoteAddress},
+                        {"method", request.method},
+                        {"path", request.path},
+                        {"status", response.status},
+                        {"bytes", response.body.size()},
+                        {"ms", static_cast<int64_t>(milliseconds * 1000) / 1000.0}};
     std::fprintf(stderr, "%s\n",
                  line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+// Each connection holds a descriptor: as many as the system lets this
+// process have.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 }  // namespace
@@ -67,27 +83,25 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    httplib::Server http;
-    http.new_task_queue = [] { return new httplib::ThreadPool(8); };
-    http.set_payload_max_length(options.limits.bodyBytesMax);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    // A client that sends nothing holds a worker 5 s at most, one that
-    // stalls within a request 5 s and then 2 s more for its next.
-    http.set_keep_alive_timeout(2);
-    http.set_keep_alive_max_count(100);
-    http.set_logger(LogRequest);
-    AddRoutes(http, state);
-    if (!options.site.empty() && !http.set_mount_point("/", options.site)) {
+    RaiseDescriptorLimit();
+    Routes routes;
+    routes.siteFolder = options.site;
+    struct stat site {};
+    if (!options.site.empty() &&
+        (stat(options.site.c_str(), &site) != 0 || !S_ISDIR(site.st_mode))) {
         std::fprintf(stderr, "mirutafu-server: --site %s: no such folder\n", options.site.c_str());
         return 1;
     }
-    int port = options.port;
-    bool bound = port == 0 ? (port = http.bind_to_any_port(options.host)) > 0
-                           : http.bind_to_port(options.host, port);
-    if (!bound) {
-        std::fprintf(stderr, "mirutafu-server: cannot listen on %s:%d\n", options.host.c_str(),
-                     options.port);
+    AddRoutes(routes, state);
+    options.http.bodyBytesMax = options.limits.bodyBytesMax;
+    HttpEngine* http = OpenHttpEngine(
+        options.host, options.port, options.http,
+        [&routes](HttpRequest& request, HttpResponse& response) {
+            AnswerRequest(routes, request, response);
+        },
+        LogRequest, reason);
+    if (http == nullptr) {
+        std::fprintf(stderr, "mirutafu-server: %s\n", reason.c_str());
         return 1;
     }
     std::thread verifier;
@@ -99,12 +113,14 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         signalled = true;
         state.stopping = true;
-        http.stop();
+        StopHttpEngine(http);
     });
-    std::printf("mirutafu-server: listening on http://%s:%d/\n", options.host.c_str(), port);
+    std::printf("mirutafu-server: listening on http://%s:%d/\n", options.host.c_str(),
+                HttpEnginePort(http));
     std::fflush(stdout);
-    http.listen_after_bind();
+    RunHttpEngine(http);
     state.stopping = true;
+    CloseHttpEngine(http);
     if (verifier.joinable())
         verifier.join();
     if (!signalled)

@@ -9,6 +9,8 @@ const char kServerUsage[] =
     "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n"
     "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--lease SECONDS]\n"
     "                       [--no-verification] [--ceiling MODE:SCORE]...\n"
+    "                       [--connections N] [--connections-per-address N]\n"
+    "                       [--head-timeout SECONDS] [--body-timeout SECONDS]\n"
     "       mirutafu-server [--database ...] --add-moderator NAME\n";
 
 namespace {
@@ -74,6 +76,15 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             ceiling->score = static_cast<int>(number);
         } else if (option == "--add-moderator") {
             options.newModerator = value;
+        } else if (option == "--head-timeout" && ParseNumber(value, 1, 3600, number)) {
+            options.http.headSeconds = static_cast<int>(number);
+        } else if (option == "--body-timeout" && ParseNumber(value, 1, 3600, number)) {
+            options.http.bodySeconds = static_cast<int>(number);
+        } else if (option == "--connections" && ParseNumber(value, 1, 1000000, number)) {
+            options.http.connectionsMax = static_cast<int>(number);
+        } else if (option == "--connections-per-address" &&
+                   ParseNumber(value, 1, 1000000, number)) {
+            options.http.connectionsPerAddressMax = static_cast<int>(number);
         } else if (option == "--ticket-lifetime" && ParseNumber(value, 1, 86400, number)) {
             options.limits.ticketLifetimeMs = number * 1000;
         } else if (option == "--late-slack" && ParseNumber(value, 1, 3600, number)) {
@@ -84,8 +95,12 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             options.limits.queuedRunsMax = number;
         } else if (option == "--lease" && ParseNumber(value, 1, 3600, number)) {
             options.limits.leaseMs = number * 1000;
+        } else if (option == "--connections" || option == "--connections-per-address") {
+            reason = option + " " + value + ": not a number from 1 to 1000000";
+            return false;
         } else if (option == "--ticket-lifetime" || option == "--late-slack" ||
-                   option == "--rate-limit" || option == "--queue-limit" || option == "--lease") {
+                   option == "--rate-limit" || option == "--queue-limit" || option == "--lease" ||
+                   option == "--head-timeout" || option == "--body-timeout") {
             reason = option + " " + value + ": not a number of seconds in range";
             return false;
         } else {

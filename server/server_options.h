@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "server/http/http_engine.h"
 #include "server/run_rules.h"
 
 struct ServerOptions {
@@ -13,6 +14,7 @@ struct ServerOptions {
     bool verifies = true;      // false: only takes submissions, other processes verify
     std::string newModerator;  // --add-moderator: add them, print their token, and stop
     ServerLimits limits;
+    HttpEngineLimits http;  // its body limit is limits.bodyBytesMax
 };
 
 // False with a one-line reason for an unknown option or a bad value.

@@ -13,12 +13,13 @@ game_packages=(cmake ninja-build ccache g++ pkg-config nlohmann-json3-dev libsdl
 test_packages=(googletest libgtest-dev libgmock-dev libxtst-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
                xserver-xorg-core xserver-xorg-video-dummy
                openbox x11-utils x11-xserver-utils strace valgrind)
-# The ranking server: HTTP, JSON, SQLite, OpenSSL (keys' hashes, random
-# tickets), ICU (players' names); PostgreSQL's client and server for its tests.
-server_packages=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
-# The server's tests start a PostgreSQL 15 of their own (initdb, pg_ctl) and
-# check its systemd unit (systemd-analyze).
-server_test_packages=(postgresql-15 systemd)
+# The ranking server: HTTP (Boost.Beast on Asio), JSON, SQLite, OpenSSL
+# (keys' hashes, random tickets), ICU (players' names); PostgreSQL's client.
+server_packages=(libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
+# The server's tests start a PostgreSQL 15 of their own (initdb, pg_ctl),
+# check its systemd unit (systemd-analyze) and talk to it as clients do
+# (cpp-httplib's client).
+server_test_packages=(postgresql-15 systemd libcpp-httplib-dev)
 bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
                 valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -1,12 +1,9 @@
 // The server over real HTTP on 127.0.0.1 with a real SQLite file: real games
 // ranked with the score the server reached, and every kind of refusal.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 
 #include "replay/replay_file.h"
+#include "tests/server/raw_socket.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -394,7 +391,8 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
 // Too many requests from one address, too many runs waiting, and clients
 // that never finish their requests.
 TEST_P(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
-    ASSERT_TRUE(StartServer({"--rate-limit", "60", "--queue-limit", "1", "--no-verification"}));
+    ASSERT_TRUE(StartServer(
+        {"--rate-limit", "60", "--queue-limit", "1", "--no-verification", "--body-timeout", "3"}));
     // A burst of 20 tickets, then one a second.
     std::vector<Ticket> tickets;
     for (int i = 0; i < 20; ++i)
@@ -417,17 +415,14 @@ TEST_P(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
     EXPECT_EQ(full->status, 503);
     EXPECT_GE(std::atoi(full->get_header_value("Retry-After").c_str()), 1);
 
-    // More clients than workers start requests and never finish them: each is
-    // cut off after the read time-out, and the server answers again.
+    // More clients than workers start requests and never finish them: the
+    // server answers others at once, and cuts each off when its body's
+    // time is up, with the reason.
     auto start = std::chrono::steady_clock::now();
     std::vector<int> slow;
     for (int i = 0; i < 12; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        int fd = ConnectTo(port_);
+        ASSERT_GE(fd, 0);
         std::string partial =
             "POST /api/v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n{";
         ASSERT_EQ(send(fd, partial.data(), partial.size(), 0),
@@ -439,21 +434,20 @@ TEST_P(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
     httplib::Result health = client.Get("/api/v1/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0)
+        << "slow clients hold up no one else";
     for (int fd : slow) {
-        timeval wait{25, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        char buffer[512];
-        ssize_t got;
-        while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
-        }
-        EXPECT_EQ(got, 0) << "the server closed the connection";
+        std::string answer = ReadUntilClosed(fd, 25);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 408 ", 0), 0u) << answer;
+        EXPECT_NE(answer.find("{\"error\":\"the request's body did not arrive in 3 s\"}"),
+                  std::string::npos)
+            << answer;
         close(fd);
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Eight workers, twelve clients: two rounds of 5 s for the request and
-    // 2 s for the next, and a margin for a busy machine.
-    EXPECT_LT(seconds, 20.0) << "every slow client was cut off after its time-outs";
+    // 3 s for the body, and a margin for a busy machine.
+    EXPECT_LT(seconds, 10.0) << "every slow client was cut off after its time-out";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerTest, ::testing::Values("sqlite", "postgresql"),
