@@ -15,6 +15,7 @@
 #include "server/player_names.h"
 #include "server/rankings_page.h"
 #include "server/secrets.h"
+#include "server/server_log.h"
 #include "server/verification.h"
 
 using nlohmann::json;
@@ -150,6 +151,9 @@ void SubmitRun(ServerState& state, const HttpRequest& request, HttpResponse& res
     std::vector<unsigned char> replay;
     if (!DecodeBase64(encoded, replay))
         return Refuse(response, 400, "the replay is not base64");
+    // The bound is the decoded size's: base64's length rounds up to a quad.
+    if (replay.size() > state.limits.replayBytesMax)
+        return Refuse(response, 413, "the replay is larger than a run can be");
     int64_t queued = QueuedRunCount(state.store);
     if (queued < 0)
         return Unavailable(response);
@@ -389,6 +393,7 @@ void VerifyQueuedRuns(ServerState& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
+        auto began = std::chrono::steady_clock::now();
         VerifiedRun verified =
             VerifyRun(run.replay, run.seed, RunFramesMax(state.limits), run.beginsFrom);
         if (verified.valid && !HeldToRealTime(state, run, verified))
@@ -404,9 +409,40 @@ void VerifyQueuedRuns(ServerState& state) {
                      "'s ceiling of " + std::to_string(ceiling) + ")";
         // The verdict is kept until the database takes it (a restart, say);
         // a process stopped before that leaves the run to its lease.
-        while (!FinishRun(state.store, run.id, status, reason, verified.mode, verified.score,
-                          run.submittedMs) &&
+        bool finished = false;
+        while (!(finished = FinishRun(state.store, run.id, status, reason, verified.mode,
+                                      verified.score, run.submittedMs)) &&
                !state.stopping)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!finished)
+            continue;
+        CountVerification(
+            state.metrics, status,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        LogLine(json{{"event", "verdict"},
+                     {"run", run.id},
+                     {"status", status},
+                     {"mode", verified.mode},
+                     {"score", verified.score},
+                     {"reason", reason}});
+    }
+}
+
+void WatchDatabase(ServerState& state) {
+    bool answering = true;
+    while (!state.stopping) {
+        int64_t oldest = 0;
+        int64_t queued = QueuedRunCount(state.store, &oldest);
+        if (queued >= 0) {
+            state.metrics.queuedRuns = queued;
+            state.metrics.oldestQueuedAgeMs =
+                oldest > 0 ? std::max<int64_t>(NowMs() - oldest, 0) : 0;
+        }
+        if ((queued >= 0) != answering) {
+            answering = queued >= 0;
+            LogLine(json{{"event", answering ? "database back" : "database away"}});
+        }
+        for (int i = 0; i < 10 && !state.stopping; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

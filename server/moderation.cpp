@@ -8,6 +8,7 @@
 #include "server/json_answers.h"
 #include "server/player_names.h"
 #include "server/secrets.h"
+#include "server/server_log.h"
 
 using nlohmann::json;
 
@@ -136,12 +137,11 @@ void Decide(ServerState& state, const HttpRequest& request, HttpResponse& respon
         case Moderation::Unavailable:
             return Unavailable(response);
     }
-    json line{{"time_ms", NowMs()},
-              {"moderator", name},
-              {"action", action},
-              {"run", run},
-              {"reason", reason}};
-    std::fprintf(stderr, "%s\n", line.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+    LogLine(json{{"event", "moderation"},
+                 {"moderator", name},
+                 {"action", action},
+                 {"run", run},
+                 {"reason", reason}});
     const char* status = action == "approve"  ? "ranked"
                          : action == "refuse" ? "refused"
                                               : "removed";

@@ -11,22 +11,23 @@
 #include "server/api.h"
 #include "server/http/http_engine.h"
 #include "server/moderation.h"
+#include "server/server_log.h"
 #include "server/server_options.h"
 
 namespace {
 
-// One JSON line per request on stderr, with its time in milliseconds: no
-// body, no query, no header (the player's key travels in those).
-void LogRequest(const HttpRequest& request, const HttpResponse& response, double milliseconds) {
-    nlohmann::json line{{"time_ms", NowMs()},
-                        {"remote", request.remoteAddress},
-                        {"method", request.method},
-                        {"path", request.path},
-                        {"status", response.status},
-                        {"bytes", response.body.size()},
-                        {"ms", static_cast<int64_t>(milliseconds * 1000) / 1000.0}};
-    std::fprintf(stderr, "%s\n",
-                 line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+// One line per request, with its time in milliseconds: no body, no query, no
+// header (the player's key travels in those). Counted for the metrics.
+void LogRequest(ServerState& state, const HttpRequest& request, const HttpResponse& response,
+                double milliseconds) {
+    LogLine(nlohmann::json{{"remote", request.remoteAddress},
+                           {"method", request.method},
+                           {"path", request.path},
+                           {"status", response.status},
+                           {"bytes", response.body.size()},
+                           {"ms", static_cast<int64_t>(milliseconds * 1000) / 1000.0}});
+    CountRequest(state.metrics, request.route.empty() ? "none" : request.route, response.status,
+                 milliseconds / 1000);
 }
 
 // Each connection holds a descriptor: as many as the system lets this
@@ -39,18 +40,78 @@ void RaiseDescriptorLimit() {
     }
 }
 
+// The settings at the start, for the log: the database by its kind and file
+// only (a postgresql:// address may hold a password).
+nlohmann::json Settings(const ServerOptions& options, int port) {
+    bool sqlite = options.database.rfind("sqlite:", 0) == 0;
+    nlohmann::json ceilings;
+    for (const ModeScoreCeiling& ceiling : options.limits.ceilings)
+        ceilings[ceiling.mode] = ceiling.score;
+    return nlohmann::json{
+        {"event", "start"},
+        {"version", MIRUTAFU_VERSION},
+        {"listen", options.host + ":" + std::to_string(port)},
+        {"database", sqlite ? options.database : "postgresql"},
+        {"site", options.site},
+        {"metrics", options.metricsHost.empty()
+                        ? ""
+                        : options.metricsHost + ":" + std::to_string(options.metricsPort)},
+        {"trusted_proxies", options.http.trustedProxies},
+        {"verifies", options.verifies},
+        {"ticket_lifetime_s", options.limits.ticketLifetimeMs / 1000},
+        {"late_slack_s", options.limits.lateSlackMs / 1000},
+        {"rate_limit_per_minute", options.limits.requestsPerMinute},
+        {"queue_limit", options.limits.queuedRunsMax},
+        {"lease_s", options.limits.leaseMs / 1000},
+        {"ceilings", ceilings},
+        {"connections", options.http.connectionsMax},
+        {"connections_per_address", options.http.connectionsPerAddressMax},
+        {"head_timeout_s", options.http.headSeconds},
+        {"body_timeout_s", options.http.bodySeconds}};
+}
+
+// The one-shot commands: a moderator added, a backup made.
+int RunCommand(ServerState& state, const ServerOptions& options) {
+    std::string reason;
+    if (!options.backupFile.empty()) {
+        if (!BackUpStore(state.store, options.backupFile, reason)) {
+            std::fprintf(stderr, "mirutafu-server: --backup %s\n", reason.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "mirutafu-server: backed up to %s\n", options.backupFile.c_str());
+        return 0;
+    }
+    std::string token;
+    if (!MakeModerator(state.store, options.newModerator, token, reason)) {
+        std::fprintf(stderr, "mirutafu-server: %s\n", reason.c_str());
+        return 1;
+    }
+    // The only time the token is seen: the database keeps its hash.
+    std::printf("%s\n", token.c_str());
+    std::fprintf(stderr,
+                 "mirutafu-server: moderator %s added; keep the token above, it is not shown "
+                 "again\n",
+                 options.newModerator.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ServerOptions options;
     std::string reason;
     if (!ParseServerOptions(argc, argv, options, reason)) {
-        if (reason == "help") {
-            std::fputs(kServerUsage, stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "mirutafu-server: %s\n%s", reason.c_str(), kServerUsage);
+        std::fprintf(stderr, "mirutafu-server: %s (mirutafu-server --help lists the options)\n",
+                     reason.c_str());
         return 2;
+    }
+    if (options.showsHelp) {
+        std::fputs(ServerHelp().c_str(), stdout);
+        return 0;
+    }
+    if (options.showsVersion) {
+        std::printf("mirutafu-server %s\n", MIRUTAFU_VERSION);
+        return 0;
     }
     ServerState state;
     state.limits = options.limits;
@@ -59,21 +120,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirutafu-server: cannot open the database: %s\n", reason.c_str());
         return 1;
     }
-    if (!options.newModerator.empty()) {
-        std::string token;
-        bool made = MakeModerator(state.store, options.newModerator, token, reason);
+    if (!options.newModerator.empty() || !options.backupFile.empty()) {
+        int code = RunCommand(state, options);
         CloseStore(state.store);
-        if (!made) {
-            std::fprintf(stderr, "mirutafu-server: %s\n", reason.c_str());
-            return 1;
-        }
-        // The only time the token is seen: the database keeps its hash.
-        std::printf("%s\n", token.c_str());
-        std::fprintf(stderr,
-                     "mirutafu-server: moderator %s added; keep the token above, it is not "
-                     "shown again\n",
-                     options.newModerator.c_str());
-        return 0;
+        return code;
     }
     // SIGTERM and SIGINT are taken by one thread of their own, which stops
     // the server; every other thread has them blocked.
@@ -84,48 +134,94 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     RaiseDescriptorLimit();
-    Routes routes;
-    routes.siteFolder = options.site;
     struct stat site {};
     if (!options.site.empty() &&
         (stat(options.site.c_str(), &site) != 0 || !S_ISDIR(site.st_mode))) {
         std::fprintf(stderr, "mirutafu-server: --site %s: no such folder\n", options.site.c_str());
         return 1;
     }
+    Routes routes;
+    routes.siteFolder = options.site;
     AddRoutes(routes, state);
     options.http.bodyBytesMax = options.limits.bodyBytesMax;
+    HttpLogger logger = [&state](const HttpRequest& request, const HttpResponse& response,
+                                 double milliseconds) {
+        LogRequest(state, request, response, milliseconds);
+    };
     HttpEngine* http = OpenHttpEngine(
         options.host, options.port, options.http,
         [&routes](HttpRequest& request, HttpResponse& response) {
             AnswerRequest(routes, request, response);
         },
-        LogRequest, reason);
+        logger, reason);
     if (http == nullptr) {
         std::fprintf(stderr, "mirutafu-server: %s\n", reason.c_str());
         return 1;
     }
+    // The metrics on an address of their own, which the operator keeps from
+    // the world; nothing else is served there.
+    Routes metricsRoutes;
+    AddRoute(metricsRoutes, "GET", "/metrics",
+             [&state](const HttpRequest&, HttpResponse& response) {
+                 SetContent(response, MetricsText(state.metrics, state.store.failures),
+                            "text/plain; version=0.0.4; charset=utf-8");
+             });
+    HttpEngine* metrics = nullptr;
+    if (!options.metricsHost.empty()) {
+        HttpEngineLimits metricsLimits;
+        metricsLimits.workers = 1;
+        metrics = OpenHttpEngine(
+            options.metricsHost, options.metricsPort, metricsLimits,
+            [&metricsRoutes](HttpRequest& request, HttpResponse& response) {
+                AnswerRequest(metricsRoutes, request, response);
+            },
+            nullptr, reason);
+        if (metrics == nullptr) {
+            std::fprintf(stderr, "mirutafu-server: --metrics-listen: %s\n", reason.c_str());
+            return 1;
+        }
+    }
     std::thread verifier;
     if (options.verifies)
         verifier = std::thread(VerifyQueuedRuns, std::ref(state));
+    std::thread watcher(WatchDatabase, std::ref(state));
+    std::thread metricsServer;
+    if (metrics != nullptr)
+        metricsServer = std::thread(RunHttpEngine, metrics);
     std::atomic<bool> signalled{false};
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         signalled = true;
+        LogLine(
+            nlohmann::json{{"event", "stop"}, {"signal", signal == SIGINT ? "SIGINT" : "SIGTERM"}});
         state.stopping = true;
         StopHttpEngine(http);
+        if (metrics != nullptr)
+            StopHttpEngine(metrics);
     });
+    if (metrics != nullptr)
+        options.metricsPort = HttpEnginePort(metrics);
+    LogLine(Settings(options, HttpEnginePort(http)));
     std::printf("mirutafu-server: listening on http://%s:%d/\n", options.host.c_str(),
                 HttpEnginePort(http));
+    if (metrics != nullptr)
+        std::printf("mirutafu-server: metrics on http://%s:%d/metrics\n",
+                    options.metricsHost.c_str(), HttpEnginePort(metrics));
     std::fflush(stdout);
     RunHttpEngine(http);
     state.stopping = true;
     CloseHttpEngine(http);
     if (verifier.joinable())
         verifier.join();
+    watcher.join();
     if (!signalled)
         pthread_kill(stopper.native_handle(), SIGTERM);  // wakes the stopper's wait
     stopper.join();
+    if (metrics != nullptr) {
+        metricsServer.join();
+        CloseHttpEngine(metrics);
+    }
     CloseStore(state.store);
     return 0;
 }

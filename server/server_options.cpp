@@ -3,16 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char kServerUsage[] =
-    "usage: mirutafu-server [--listen ADDRESS:PORT] [--database sqlite:PATH | postgresql://...]\n"
-    "                       [--site DIR]\n"
-    "                       [--ticket-lifetime SECONDS] [--late-slack SECONDS]\n"
-    "                       [--rate-limit PER_MINUTE] [--queue-limit RUNS] [--lease SECONDS]\n"
-    "                       [--no-verification] [--ceiling MODE:SCORE]...\n"
-    "                       [--connections N] [--connections-per-address N]\n"
-    "                       [--head-timeout SECONDS] [--body-timeout SECONDS]\n"
-    "       mirutafu-server [--database ...] --add-moderator NAME\n";
-
 namespace {
 
 bool ParseNumber(const char* text, long low, long high, long& value) {
@@ -21,92 +11,203 @@ bool ParseNumber(const char* text, long low, long high, long& value) {
     return *text != '\0' && *end == '\0' && value >= low && value <= high;
 }
 
+bool ParseAddress(const char* text, std::string& host, int& port) {
+    std::string address = text;
+    size_t colon = address.rfind(':');
+    long number = 0;
+    if (colon == std::string::npos || colon == 0 ||
+        !ParseNumber(address.c_str() + colon + 1, 0, 65535, number))
+        return false;
+    host = address.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);  // [::1]:8787
+    port = static_cast<int>(number);
+    return true;
+}
+
+// Sets a whole number of `unit`s from `low` to `high`.
+template <typename Number>
+bool SetNumber(const char* text, long low, long high, long unit, Number& target) {
+    long number = 0;
+    if (!ParseNumber(text, low, high, number))
+        return false;
+    target = static_cast<Number>(number * unit);
+    return true;
+}
+
+struct OptionSpec {
+    const char* name;
+    const char* value;  // null: a flag
+    const char* meaning;
+    // False when the value is not one the option takes (`problem` says why).
+    bool (*apply)(ServerOptions& options, const char* value);
+    const char* problem;
+};
+
+const OptionSpec kOptions[] = {
+    {"--listen", "ADDRESS:PORT",
+     "where to take requests (default 127.0.0.1:8787; port 0 takes a free one, printed)",
+     [](ServerOptions& o, const char* v) { return ParseAddress(v, o.host, o.port); },
+     "not ADDRESS:PORT"},
+    {"--database", "sqlite:PATH | postgresql://...",
+     "the records (default sqlite:mirutafu-server.db; postgres:// too; a password belongs in "
+     "~/.pgpass or PGPASSWORD)",
+     [](ServerOptions& o, const char* v) {
+         std::string database = v;
+         bool sqlite = database.rfind("sqlite:", 0) == 0 && database.size() > 7;
+         bool postgres =
+             database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
+         o.database = database;
+         return sqlite || postgres;
+     },
+     "not sqlite:PATH or postgresql://..."},
+    {"--site", "DIR", "the browser build's files, served at / (default: none)",
+     [](ServerOptions& o, const char* v) {
+         o.site = v;
+         return *v != '\0';
+     },
+     "an empty folder name"},
+    {"--metrics-listen", "ADDRESS:PORT",
+     "serve /metrics (Prometheus) there, apart from the players' address (default: not served)",
+     [](ServerOptions& o, const char* v) { return ParseAddress(v, o.metricsHost, o.metricsPort); },
+     "not ADDRESS:PORT"},
+    {"--trusted-proxy", "ADDRESS",
+     "a reverse proxy (TLS terminator) whose X-Forwarded-For names the client; may be given "
+     "again (default: none, the peer is the client)",
+     [](ServerOptions& o, const char* v) {
+         o.http.trustedProxies.push_back(v);
+         return *v != '\0';
+     },
+     "an empty address"},
+    {"--ticket-lifetime", "SECONDS", "how long a ticket serves (default 1800)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 1, 86400, 1000, o.limits.ticketLifetimeMs);
+     },
+     "not a number of seconds from 1 to 86400"},
+    {"--late-slack", "SECONDS", "how much later than its frames a run may arrive (default 120)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 1, 3600, 1000, o.limits.lateSlackMs);
+     },
+     "not a number of seconds from 1 to 3600"},
+    {"--rate-limit", "PER_MINUTE",
+     "tickets and submissions per address and minute, with a burst of 20 (default 60; 0: none)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 0, 1000000, 1, o.limits.requestsPerMinute);
+     },
+     "not a number from 0 to 1000000"},
+    {"--queue-limit", "RUNS",
+     "runs waiting for verification before more are refused (default 10000)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 1, 100000000, 1, o.limits.queuedRunsMax);
+     },
+     "not a number from 1 to 100000000"},
+    {"--lease", "SECONDS",
+     "how long a process may verify a run before another takes it (default 60)",
+     [](ServerOptions& o, const char* v) { return SetNumber(v, 1, 3600, 1000, o.limits.leaseMs); },
+     "not a number of seconds from 1 to 3600"},
+    {"--ceiling", "MODE:SCORE",
+     "above it a ranked game waits for a moderator (default normal:146, hard:124, kusomuzu:120)",
+     [](ServerOptions& o, const char* v) {
+         std::string text = v;
+         size_t colon = text.find(':');
+         for (ModeScoreCeiling& each : o.limits.ceilings) {
+             if (colon != std::string::npos && text.compare(0, colon, each.mode) == 0 &&
+                 std::strlen(each.mode) == colon)
+                 return SetNumber(text.c_str() + colon + 1, 0, 100000, 1, each.score);
+         }
+         return false;
+     },
+     "not MODE:SCORE (normal, hard or kusomuzu)"},
+    {"--connections", "N", "connections open at once, in all (default 4096)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 1, 1000000, 1, o.http.connectionsMax);
+     },
+     "not a number from 1 to 1000000"},
+    {"--connections-per-address", "N", "connections open at once from one address (default 256)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 1, 1000000, 1, o.http.connectionsPerAddressMax);
+     },
+     "not a number from 1 to 1000000"},
+    {"--head-timeout", "SECONDS",
+     "a request's head must arrive this long after the connection opened or the previous "
+     "answer (default 10)",
+     [](ServerOptions& o, const char* v) { return SetNumber(v, 1, 3600, 1, o.http.headSeconds); },
+     "not a number of seconds from 1 to 3600"},
+    {"--body-timeout", "SECONDS", "and its body this long after its head (default 20)",
+     [](ServerOptions& o, const char* v) { return SetNumber(v, 1, 3600, 1, o.http.bodySeconds); },
+     "not a number of seconds from 1 to 3600"},
+    {"--no-verification", nullptr,
+     "only take submissions; other processes on the same database verify them",
+     [](ServerOptions& o, const char*) {
+         o.verifies = false;
+         return true;
+     },
+     ""},
+    {"--add-moderator", "NAME", "add a moderator, print their token once, and stop",
+     [](ServerOptions& o, const char* v) {
+         o.newModerator = v;
+         return true;
+     },
+     ""},
+    {"--backup", "FILE",
+     "copy a SQLite database to FILE while it is in use, and stop (PostgreSQL: pg_dump)",
+     [](ServerOptions& o, const char* v) {
+         o.backupFile = v;
+         return *v != '\0';
+     },
+     "an empty file name"},
+    {"--version", nullptr, "print the version and stop",
+     [](ServerOptions& o, const char*) {
+         o.showsVersion = true;
+         return true;
+     },
+     ""},
+    {"--help", nullptr, "print this and stop",
+     [](ServerOptions& o, const char*) {
+         o.showsHelp = true;
+         return true;
+     },
+     ""},
+};
+
 }  // namespace
 
 bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& reason) {
     for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help") {
-            reason = "help";
+        std::string given = argv[i];
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& each : kOptions) {
+            if (given == each.name)
+                spec = &each;
+        }
+        if (spec == nullptr) {
+            reason = "unknown option " + given;
             return false;
         }
-        if (option == "--no-verification") {
-            options.verifies = false;
-            continue;
+        const char* value = nullptr;
+        if (spec->value != nullptr) {
+            if (i + 1 >= argc) {
+                reason = given + " needs a value: " + spec->value;
+                return false;
+            }
+            value = argv[++i];
         }
-        if (i + 1 >= argc) {
-            reason = option + " needs a value";
-            return false;
-        }
-        const char* value = argv[++i];
-        long number = 0;
-        if (option == "--listen") {
-            std::string listen = value;
-            size_t colon = listen.rfind(':');
-            if (colon == std::string::npos || colon == 0 ||
-                !ParseNumber(listen.c_str() + colon + 1, 0, 65535, number)) {
-                reason = "--listen " + listen + ": not ADDRESS:PORT";
-                return false;
-            }
-            options.host = listen.substr(0, colon);
-            options.port = static_cast<int>(number);
-        } else if (option == "--database") {
-            options.database = value;
-            bool sqlite = options.database.rfind("sqlite:", 0) == 0 && options.database.size() > 7;
-            bool postgres = options.database.rfind("postgresql://", 0) == 0;
-            if (!sqlite && !postgres) {
-                reason = "--database " + options.database + ": not sqlite:PATH or postgresql://...";
-                return false;
-            }
-        } else if (option == "--site") {
-            options.site = value;
-        } else if (option == "--ceiling") {
-            std::string text = value;
-            size_t colon = text.find(':');
-            ModeScoreCeiling* ceiling = nullptr;
-            for (ModeScoreCeiling& each : options.limits.ceilings) {
-                if (colon != std::string::npos && text.compare(0, colon, each.mode) == 0 &&
-                    std::strlen(each.mode) == colon)
-                    ceiling = &each;
-            }
-            if (ceiling == nullptr || !ParseNumber(text.c_str() + colon + 1, 0, 100000, number)) {
-                reason = "--ceiling " + text + ": not MODE:SCORE (normal, hard or kusomuzu)";
-                return false;
-            }
-            ceiling->score = static_cast<int>(number);
-        } else if (option == "--add-moderator") {
-            options.newModerator = value;
-        } else if (option == "--head-timeout" && ParseNumber(value, 1, 3600, number)) {
-            options.http.headSeconds = static_cast<int>(number);
-        } else if (option == "--body-timeout" && ParseNumber(value, 1, 3600, number)) {
-            options.http.bodySeconds = static_cast<int>(number);
-        } else if (option == "--connections" && ParseNumber(value, 1, 1000000, number)) {
-            options.http.connectionsMax = static_cast<int>(number);
-        } else if (option == "--connections-per-address" &&
-                   ParseNumber(value, 1, 1000000, number)) {
-            options.http.connectionsPerAddressMax = static_cast<int>(number);
-        } else if (option == "--ticket-lifetime" && ParseNumber(value, 1, 86400, number)) {
-            options.limits.ticketLifetimeMs = number * 1000;
-        } else if (option == "--late-slack" && ParseNumber(value, 1, 3600, number)) {
-            options.limits.lateSlackMs = number * 1000;
-        } else if (option == "--rate-limit" && ParseNumber(value, 0, 1000000, number)) {
-            options.limits.requestsPerMinute = static_cast<double>(number);
-        } else if (option == "--queue-limit" && ParseNumber(value, 1, 100000000, number)) {
-            options.limits.queuedRunsMax = number;
-        } else if (option == "--lease" && ParseNumber(value, 1, 3600, number)) {
-            options.limits.leaseMs = number * 1000;
-        } else if (option == "--connections" || option == "--connections-per-address") {
-            reason = option + " " + value + ": not a number from 1 to 1000000";
-            return false;
-        } else if (option == "--ticket-lifetime" || option == "--late-slack" ||
-                   option == "--rate-limit" || option == "--queue-limit" || option == "--lease" ||
-                   option == "--head-timeout" || option == "--body-timeout") {
-            reason = option + " " + value + ": not a number of seconds in range";
-            return false;
-        } else {
-            reason = "unknown option " + option;
+        if (!spec->apply(options, value)) {
+            reason = given + " " + value + ": " + spec->problem;
             return false;
         }
     }
     return true;
+}
+
+std::string ServerHelp() {
+    std::string help =
+        "usage: mirutafu-server [OPTION]...\n"
+        "Keeps world rankings of games it has played again itself.\n\n";
+    for (const OptionSpec& each : kOptions) {
+        std::string left =
+            std::string("  ") + each.name + (each.value ? std::string(" ") + each.value : "");
+        help += left + "\n      " + each.meaning + "\n";
+    }
+    return help;
 }

@@ -1,10 +1,28 @@
 // The store's calls, handed to the engine the database's name chose.
 #include "server/store.h"
 
+#include <cstring>
+
 #include "server/player_names.h"
 #include "server/store_backend.h"
 
-bool OpenStore(Store& store, const std::string& database, std::string& reason) {
+namespace {
+
+// The call's result, its failure counted (the database did not answer).
+template <typename Result>
+Result Counted(Store& store, Result result, bool failed) {
+    if (failed)
+        ++store.failures;
+    return result;
+}
+
+}  // namespace
+
+bool OpenStore(Store& store, const std::string& given, std::string& reason) {
+    // libpq takes both schemes; the backends know one.
+    std::string database = given.rfind("postgres://", 0) == 0
+                               ? "postgresql://" + given.substr(std::strlen("postgres://"))
+                               : given;
     for (const StoreBackend* backend : {&kSqliteStore, &kPostgresStore}) {
         if (database.rfind(backend->prefix, 0) == 0) {
             store.backend = backend;
@@ -34,26 +52,31 @@ void PlaceRankedGame(GameStanding& standing, int64_t higher, int64_t lower, int6
 
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
                int64_t expiresMs) {
-    return store.backend->addTicket(store, id, seed, issuedMs, expiresMs);
+    bool added = store.backend->addTicket(store, id, seed, issuedMs, expiresMs);
+    return Counted(store, added, !added);
 }
 
 TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
                        int64_t& issuedMs) {
-    return store.backend->findTicket(store, id, nowMs, seed, issuedMs);
+    TicketState state = store.backend->findTicket(store, id, nowMs, seed, issuedMs);
+    return Counted(store, state, state == TicketState::Unavailable);
 }
 
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
                     int64_t nowMs, const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
-    return store.backend->queueRun(store, ticket, name, NameSkeleton(name), keyHash, replay, nowMs,
-                                   followOn, runId, waitedMs);
+    Submission submission = store.backend->queueRun(
+        store, ticket, name, NameSkeleton(name), keyHash, replay, nowMs, followOn, runId, waitedMs);
+    return Counted(store, submission, submission == Submission::Failed);
 }
 
 SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
                                       const std::string& keyHash,
                                       const std::vector<unsigned char>& replay, int64_t& runId,
                                       std::string& nextTicket) {
-    return store.backend->findSameSubmission(store, ticket, keyHash, replay, runId, nextTicket);
+    SubmittedRunLookup found =
+        store.backend->findSameSubmission(store, ticket, keyHash, replay, runId, nextTicket);
+    return Counted(store, found, found == SubmittedRunLookup::Unavailable);
 }
 
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
@@ -62,24 +85,36 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
 
 bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
                const std::string& mode, int score, int64_t playedMs) {
-    return store.backend->finishRun(store, runId, status, reason, mode, score, playedMs);
+    bool finished = store.backend->finishRun(store, runId, status, reason, mode, score, playedMs);
+    return Counted(store, finished, !finished);
 }
 
 RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state) {
-    return store.backend->lookUpRun(store, runId, keyHash, state);
+    RunLookup found = store.backend->lookUpRun(store, runId, keyHash, state);
+    return Counted(store, found, found == RunLookup::Unavailable);
 }
 
 bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
               std::vector<RankingEntry>& entries) {
-    return store.backend->topGames(store, mode, sinceMs, count, entries);
+    bool found = store.backend->topGames(store, mode, sinceMs, count, entries);
+    return Counted(store, found, !found);
 }
 
 ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
-    return store.backend->rankedReplay(store, runId, replay);
+    ReplayLookup found = store.backend->rankedReplay(store, runId, replay);
+    return Counted(store, found, found == ReplayLookup::Unavailable);
 }
 
-int64_t QueuedRunCount(Store& store) {
-    return store.backend->queuedRunCount(store);
+int64_t QueuedRunCount(Store& store, int64_t* oldestSubmittedMs) {
+    int64_t oldest = 0;
+    int64_t count = store.backend->queuedRunCount(store, oldest);
+    if (oldestSubmittedMs != nullptr)
+        *oldestSubmittedMs = oldest;
+    return Counted(store, count, count < 0);
+}
+
+bool BackUpStore(Store& store, const std::string& file, std::string& reason) {
+    return store.backend->backUp(store, file, reason);
 }
 
 bool AddModerator(Store& store, const std::string& name, const std::string& tokenHash,
@@ -89,7 +124,8 @@ bool AddModerator(Store& store, const std::string& name, const std::string& toke
 
 ModeratorLookup FindModerator(Store& store, const std::string& tokenHash, int64_t& id,
                               std::string& name) {
-    return store.backend->findModerator(store, tokenHash, id, name);
+    ModeratorLookup found = store.backend->findModerator(store, tokenHash, id, name);
+    return Counted(store, found, found == ModeratorLookup::Unavailable);
 }
 
 bool RunsWithStatus(Store& store, const std::string& status, int count,
@@ -116,10 +152,12 @@ Moderation ModerateRun(Store& store, int64_t runId, int64_t moderatorId, const s
 
 StartNote NoteGameStart(Store& store, const std::string& ticket, int64_t frame, int64_t nowMs,
                         int perRunMax) {
-    return store.backend->noteGameStart(store, ticket, frame, nowMs, perRunMax);
+    StartNote note = store.backend->noteGameStart(store, ticket, frame, nowMs, perRunMax);
+    return Counted(store, note, note == StartNote::Unavailable);
 }
 
 StartLookup FindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
                           int64_t& atMs) {
-    return store.backend->findGameStart(store, rootTicket, frame, atMs);
+    StartLookup found = store.backend->findGameStart(store, rootTicket, frame, atMs);
+    return Counted(store, found, found == StartLookup::Unavailable);
 }

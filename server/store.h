@@ -3,6 +3,7 @@
 // change is one transaction, synchronously written.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +14,17 @@ struct StoreBackend;  // one per database engine (server/store_backend.h)
 
 struct Store {
     const StoreBackend* backend = nullptr;
-    void* engine = nullptr;  // the engine's connections
+    void* engine = nullptr;             // the engine's connections
+    std::atomic<uint64_t> failures{0};  // calls the database did not answer
 };
 
 // Opens the database named "sqlite:PATH" (made if missing) or
 // "postgresql://..." and applies the migrations it has not had.
 bool OpenStore(Store& store, const std::string& database, std::string& reason);
+// A consistent copy of the database in `file` (written whole or not at all)
+// while other processes go on using it; SQLite only (PostgreSQL's is
+// pg_dump). False with the reason.
+bool BackUpStore(Store& store, const std::string& file, std::string& reason);
 void CloseStore(Store& store);
 
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
@@ -116,8 +122,10 @@ enum class StartLookup { Found, Unknown, Unavailable };
 StartLookup FindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
                           int64_t& atMs);
 
-// For the health check: queued runs.
-int64_t QueuedRunCount(Store& store);
+// For the health check and the metrics: the runs waiting for verification
+// (-1: the database did not answer) and, when asked, when the oldest of them was submitted (0: none
+// waits).
+int64_t QueuedRunCount(Store& store, int64_t* oldestSubmittedMs = nullptr);
 
 // Moderators: a name and the hash of the token that proves it. False when
 // the name or the token is taken, or the database did not answer.

@@ -31,7 +31,7 @@ struct StoreBackend {
     bool (*topGames)(Store& store, const std::string& mode, int64_t sinceMs, int count,
                      std::vector<RankingEntry>& entries);
     ReplayLookup (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
-    int64_t (*queuedRunCount)(Store& store);
+    int64_t (*queuedRunCount)(Store& store, int64_t& oldestSubmittedMs);
     StartNote (*noteGameStart)(Store& store, const std::string& ticket, int64_t frame,
                                int64_t nowMs, int perRunMax);
     StartLookup (*findGameStart)(Store& store, const std::string& rootTicket, int64_t frame,
@@ -50,6 +50,7 @@ struct StoreBackend {
                               bool ranked, int64_t nowMs);
     // Gives every player kept without a skeleton theirs, made by `skeleton`.
     bool (*fillSkeletons)(Store& store, std::string (*skeleton)(const std::string& name));
+    bool (*backUp)(Store& store, const std::string& file, std::string& reason);
 };
 
 extern const StoreBackend kSqliteStore;    // store_sqlite.cpp

@@ -506,12 +506,22 @@ ReplayLookup PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsig
     });
 }
 
-int64_t PostgresQueuedRunCount(Store& store) {
+int64_t PostgresQueuedRunCount(Store& store, int64_t& oldestSubmittedMs) {
     return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool& lost) {
-        Result queued(PQexec(db, "SELECT count(*) FROM runs WHERE status = 'queued'"));
+        Result queued(PQexec(db,
+                             "SELECT count(*), coalesce(min(submitted_ms), 0) FROM runs "
+                             "WHERE status = 'queued'"));
         lost = !queued.Ok();
-        return queued.Rows() == 1 ? queued.Int(0, 0) : static_cast<int64_t>(-1);
+        if (queued.Rows() != 1)
+            return static_cast<int64_t>(-1);
+        oldestSubmittedMs = queued.Int(0, 1);
+        return queued.Int(0, 0);
     });
+}
+
+bool PostgresBackUp(Store&, const std::string&, std::string& reason) {
+    reason = "a PostgreSQL database is backed up with pg_dump (see the README), not --backup";
+    return false;
 }
 
 StartNote PostgresNoteGameStart(Store& store, const std::string& ticket, int64_t frame,
@@ -681,4 +691,5 @@ const StoreBackend kPostgresStore = {
     PostgresRunsWithStatus,
     PostgresModerateRun,
     PostgresFillSkeletons,
+    PostgresBackUp,
 };

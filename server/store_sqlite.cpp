@@ -1,7 +1,12 @@
 // The store in one SQLite file: WAL, synchronous writes.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "server/migrations.h"
@@ -395,11 +400,49 @@ ReplayLookup SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigne
     return ReplayLookup::Found;
 }
 
-int64_t SqliteQueuedRunCount(Store& store) {
+int64_t SqliteQueuedRunCount(Store& store, int64_t& oldestSubmittedMs) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
-    Statement queued(engine.db, "SELECT count(*) FROM runs WHERE status = 'queued'");
-    return queued.Row() ? queued.Int(0) : -1;
+    Statement queued(engine.db,
+                     "SELECT count(*), coalesce(min(submitted_ms), 0) FROM runs "
+                     "WHERE status = 'queued'");
+    if (!queued.Row())
+        return -1;
+    oldestSubmittedMs = queued.Int(1);
+    return queued.Int(0);
+}
+
+// One read transaction copies every page: in WAL mode the server's writers
+// go on meanwhile, and the copy is the database as it stood at its start.
+// Into FILE.partial, synced, then renamed over FILE.
+bool SqliteBackUp(Store& store, const std::string& file, std::string& reason) {
+    SqliteEngine& engine = EngineOf(store);
+    std::string partial = file + ".partial";
+    std::remove(partial.c_str());
+    sqlite3* copy = nullptr;
+    bool copied = sqlite3_open(partial.c_str(), &copy) == SQLITE_OK;
+    if (copied) {
+        std::lock_guard<std::mutex> hold(engine.lock);
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", engine.db, "main");
+        copied = backup != nullptr && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+    }
+    if (!copied)
+        reason = file + ": " + (copy != nullptr ? sqlite3_errmsg(copy) : "cannot be made");
+    copied = sqlite3_close(copy) == SQLITE_OK && copied;
+    int fd = copied ? open(partial.c_str(), O_RDONLY) : -1;
+    copied = fd >= 0 && fsync(fd) == 0 && copied;
+    if (fd >= 0)
+        close(fd);
+    if (copied && std::rename(partial.c_str(), file.c_str()) != 0) {
+        reason = file + ": " + std::strerror(errno);
+        copied = false;
+    } else if (!copied && reason.empty()) {
+        reason = file + ": the copy could not be written whole";
+    }
+    if (!copied)
+        std::remove(partial.c_str());
+    return copied;
 }
 
 StartNote SqliteNoteGameStart(Store& store, const std::string& ticket, int64_t frame, int64_t nowMs,
@@ -568,4 +611,5 @@ const StoreBackend kSqliteStore = {
     SqliteRunsWithStatus,
     SqliteModerateRun,
     SqliteFillSkeletons,
+    SqliteBackUp,
 };

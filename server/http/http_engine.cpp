@@ -1,5 +1,6 @@
 #include "server/http/http_engine.h"
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -62,6 +63,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     beast::flat_buffer buffer;
     std::string address;
     bool counted = false;
+    bool fromProxy = false;  // a trusted proxy: the client is in X-Forwarded-For
     std::optional<http::request_parser<http::string_body>> parser;
     http::response<http::empty_body> goOn{http::status::continue_, 11};
     http::response<http::string_body> answer;
@@ -205,6 +207,22 @@ void ReadFailed(ConnectionPtr connection, beast::error_code error, bool inBody) 
     Refuse(std::move(connection), 400, "the request is not HTTP/1.1 as it should be");
 }
 
+// The client a trusted proxy names: the last address of X-Forwarded-For
+// (the one it added itself; those before it are the client's own word).
+std::string ForwardedClient(const HttpRequest& request, const std::string& proxy) {
+    std::string forwarded = HeaderValue(request, "X-Forwarded-For");
+    size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    size_t first = last.find_first_not_of(" \t");
+    size_t end = last.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return proxy;
+    last = last.substr(first, end - first + 1);
+    beast::error_code error;
+    asio::ip::address client = asio::ip::make_address(last, error);
+    return error ? proxy : client.to_string();
+}
+
 // A whole request: to a worker, and its answer back to the I/O thread.
 void Answer(ConnectionPtr connection) {
     Connection& c = *connection;
@@ -221,6 +239,8 @@ void Answer(ConnectionPtr connection) {
         c.request.headers.emplace_back(std::string(field.name_string()),
                                        std::string(field.value()));
     c.request.body = std::move(message.body());
+    if (c.fromProxy)
+        c.request.remoteAddress = ForwardedClient(c.request, c.address);
     c.keepAlive = message.keep_alive();
     c.headOnly = message.method() == http::verb::head;
     if (!PercentDecode(std::string(target.substr(0, question)), false, c.request.path) ||
@@ -312,9 +332,12 @@ void Accept(HttpEngine& engine) {
         socket.set_option(tcp::no_delay(true), ignored);
         tcp::endpoint peer = socket.remote_endpoint(ignored);
         auto connection = std::make_shared<Connection>(engine, std::move(socket), AddressOf(peer));
+        const auto& proxies = engine.limits.trustedProxies;
+        connection->fromProxy =
+            std::find(proxies.begin(), proxies.end(), connection->address) != proxies.end();
         int& fromAddress = engine.connectionsByAddress[connection->address];
         if (engine.connections >= engine.limits.connectionsMax ||
-            fromAddress >= engine.limits.connectionsPerAddressMax) {
+            (!connection->fromProxy && fromAddress >= engine.limits.connectionsPerAddressMax)) {
             if (fromAddress == 0)
                 engine.connectionsByAddress.erase(connection->address);
             connection->request.remoteAddress = connection->address;
@@ -354,6 +377,14 @@ HttpEngine* OpenHttpEngine(const std::string& host, int port, const HttpEngineLi
         engine->acceptor.listen(asio::socket_base::max_listen_connections, error)) {
         reason = "cannot listen on " + where + ": " + error.message();
         return nullptr;
+    }
+    for (std::string& proxy : engine->limits.trustedProxies) {
+        asio::ip::address parsed = asio::ip::make_address(proxy, error);
+        if (error) {
+            reason = "--trusted-proxy " + proxy + ": not an IP address";
+            return nullptr;
+        }
+        proxy = parsed.to_string();
     }
     engine->workers = std::make_unique<asio::thread_pool>(limits.workers);
     Accept(*engine);

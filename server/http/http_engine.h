@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "server/http/http_message.h"
 
@@ -22,6 +23,9 @@ struct HttpEngineLimits {
     int connectionsMax = 4096;
     int connectionsPerAddressMax = 256;
     int workers = 8;
+    // Reverse proxies (TLS terminators) whose X-Forwarded-For names the
+    // client: the address the rules see, and no bound per address for them.
+    std::vector<std::string> trustedProxies;
 };
 
 // Answers one request; runs on a worker.

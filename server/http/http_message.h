@@ -15,6 +15,9 @@ struct HttpRequest {
     std::string remoteAddress;
     // The path's segments that a route's "*" matched, in order.
     std::vector<std::string> pathParameters;
+    // The route that answered, by its pattern ("site" for a site file,
+    // empty for none): what the metrics count by.
+    std::string route;
 };
 
 struct HttpResponse {

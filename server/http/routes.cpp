@@ -103,7 +103,7 @@ bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& se
 }  // namespace
 
 void AddRoute(Routes& routes, const char* method, const char* pattern, RouteHandler handler) {
-    routes.routes.push_back(Route{method, SplitPath(pattern), std::move(handler)});
+    routes.routes.push_back(Route{method, pattern, SplitPath(pattern), std::move(handler)});
 }
 
 void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& response) {
@@ -114,6 +114,7 @@ void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& res
         if (!Matches(route, segments, request.pathParameters))
             continue;
         if (route.method == method) {
+            request.route = route.pattern;
             response.status = 200;
             route.handler(request, response);
             return;
@@ -126,8 +127,10 @@ void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& res
         return RefuseJson(response, 405, "this path takes " + allowed + " only");
     }
     if (method == "GET" && !routes.siteFolder.empty() &&
-        ServeSiteFile(routes.siteFolder, segments, response))
+        ServeSiteFile(routes.siteFolder, segments, response)) {
+        request.route = "site";
         return;
+    }
     RefuseJson(response, 404,
                "nothing here: the interface is under /api/v1/, the rankings at /rankings");
 }

@@ -13,6 +13,7 @@ using RouteHandler = std::function<void(const HttpRequest& request, HttpResponse
 
 struct Route {
     std::string method;
+    std::string pattern;
     std::vector<std::string> segments;
     RouteHandler handler;
 };

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -97,7 +98,10 @@ protected:
         std::vector<std::string> words = {MIRUTAFU_SERVER, "--listen", "127.0.0.1:0", "--database",
                                           database_};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        return StartServerProcess(words, root_ + "/server.err", server_, port_);
+        bool metrics =
+            std::find(arguments.begin(), arguments.end(), "--metrics-listen") != arguments.end();
+        return StartServerProcess(words, root_ + "/server.err", server_, port_,
+                                  metrics ? &metricsPort_ : nullptr);
     }
 
     httplib::Client Client() const {
@@ -224,5 +228,6 @@ protected:
 
     pid_t server_ = -1;
     int port_ = 0;
+    int metricsPort_ = 0;  // with --metrics-listen
     int games_ = 0;
 };

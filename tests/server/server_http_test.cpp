@@ -320,6 +320,13 @@ TEST_P(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
         {"a name of 17 characters", t.id, "ミルタフミルタフミルタフミルタフミ", kKeyA, idle, 422,
          "the name must be 1 to 16"},
         {"a short key", t.id, "player", "short", idle, 400, "the key must be"},
+        // Base64 rounds up to whole quads: the bound is on the bytes decoded.
+        {"a replay one byte over its bound", t.id, "player", kKeyA,
+         std::vector<unsigned char>(160 * 1024 + 1, 0), 413, "the replay is larger than a run"},
+        {"a replay two bytes over its bound", t.id, "player", kKeyA,
+         std::vector<unsigned char>(160 * 1024 + 2, 0), 413, "the replay is larger than a run"},
+        {"a replay at its bound is read", t.id, "player", kKeyA,
+         std::vector<unsigned char>(160 * 1024, 0), 422, "the replay cannot be read"},
     };
     for (const Case& c : cases) {
         Reply reply = Submit(c.ticket, c.name, c.key, c.replay);

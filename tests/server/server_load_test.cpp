@@ -90,10 +90,10 @@ protected:
             if (began > 0) {
                 std::this_thread::sleep_until(issued +
                                               std::chrono::milliseconds(began * 1000 / 60));
-                Reply noted = Call(
-                    client, "POST",
-                    "/api/v1/tickets/" + ticket.body["ticket"].get<std::string>() + "/begun",
-                    json{{"frame", began}}.dump());
+                Reply noted =
+                    Call(client, "POST",
+                         "/api/v1/tickets/" + ticket.body["ticket"].get<std::string>() + "/begun",
+                         json{{"frame", began}}.dump());
                 // A start the server never heard (it was down) keeps the game
                 // unranked: played again under a new ticket, as the rankings
                 // below expect every real game ranked.

@@ -15,9 +15,10 @@
 #include "tests/support/child_processes.h"
 
 // Starts `words` (the server and its arguments) with its stderr appended to
-// `errPath`; the process and the port it printed, or false.
+// `errPath`; the process and the port it printed (and the metrics' port, on
+// the next line, when asked for), or false.
 inline bool StartServerProcess(std::vector<std::string> words, const std::string& errPath,
-                               pid_t& pid, int& port) {
+                               pid_t& pid, int& port, int* metricsPort = nullptr) {
     int out[2];
     if (pipe(out) != 0)
         return false;
@@ -30,14 +31,19 @@ inline bool StartServerProcess(std::vector<std::string> words, const std::string
         ExecWords(words);
     }
     close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
+    auto readPort = [&out] {
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        size_t colon = line.rfind(':');
+        return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    };
+    port = readPort();
+    if (metricsPort != nullptr)
+        *metricsPort = readPort();
     close(out[0]);
-    size_t colon = line.rfind(':');
-    port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
-    return port > 0;
+    return port > 0 && (metricsPort == nullptr || *metricsPort > 0);
 }
 
 // A run of `frames` idle frames on the title, seeded with `seed`: it passes
