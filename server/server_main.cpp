@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "server/api.h"
 #include "server/http/http_engine.h"
-#include "server/moderation.h"
-#include "server/server_log.h"
+#include "server/rules/api.h"
+#include "server/rules/moderation.h"
+#include "server/rules/records.h"
+#include "server/rules/server_log.h"
+#include "server/rules/verifier.h"
 #include "server/server_options.h"
 
 namespace {
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
     }
     ServerState state;
     state.limits = options.limits;
-    if (!OpenStore(state.store, options.database, reason)) {
+    if (!OpenRecords(state.store, options.database, reason)) {
         // The reason, not the address: a postgresql:// address may hold a password.
         std::fprintf(stderr, "mirutafu-server: cannot open the database: %s\n", reason.c_str());
         return 1;

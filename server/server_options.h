@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "server/http/http_engine.h"
-#include "server/run_rules.h"
+#include "server/rules/run_rules.h"
 
 struct ServerOptions {
     std::string host = "127.0.0.1";

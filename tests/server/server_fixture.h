@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/verification.h"
+#include "server/rules/verification.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
 

@@ -9,10 +9,11 @@
 #include <random>
 #include <string>
 
-#include "server/hand_model.h"
-#include "server/player_names.h"
-#include "server/run_rules.h"
-#include "server/store.h"
+#include "server/rules/hand_model.h"
+#include "server/rules/player_names.h"
+#include "server/rules/records.h"
+#include "server/rules/run_rules.h"
+#include "server/store/store.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
@@ -264,7 +265,7 @@ protected:
     void SetUp() override {
         DatabaseTest::SetUp();
         std::string reason;
-        ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
+        ASSERT_TRUE(OpenRecords(store_, database_, reason)) << reason;
     }
     void TearDown() override {
         CloseStore(store_);
@@ -364,7 +365,7 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     // Reopened: the migrations are not applied again.
     CloseStore(store_);
     std::string reason;
-    ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
+    ASSERT_TRUE(OpenRecords(store_, database_, reason)) << reason;
     EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
     // A name that looks like a taken one is the taken one's key's.
     ASSERT_TRUE(AddTicket(store_, "four", 8, 0, 100));
@@ -382,7 +383,7 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
         EXPECT_EQ(sqlite3_exec(db, "UPDATE players SET skeleton = ''", nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
-        ASSERT_TRUE(OpenStore(store_, database_, reason)) << reason;
+        ASSERT_TRUE(OpenRecords(store_, database_, reason)) << reason;
         ASSERT_TRUE(AddTicket(store_, "six", 8, 0, 100));
         EXPECT_EQ(QueueRun(store_, "six", "nАme", "key-2", {1}, 10, {}, run),
                   Submission::NameTaken);

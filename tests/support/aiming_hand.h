@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "server/hand_figures.h"
+#include "server/rules/hand_figures.h"
 #include "tests/support/scripted_platform.h"
 
 struct HandPace {

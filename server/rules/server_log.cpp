@@ -1,8 +1,8 @@
-#include "server/server_log.h"
+#include "server/rules/server_log.h"
 
 #include <cstdio>
 
-#include "server/api.h"
+#include "server/rules/server_state.h"
 
 void LogLine(nlohmann::json line) {
     line["time_ms"] = NowMs();

@@ -1,4 +1,4 @@
-#include "server/run_rules.h"
+#include "server/rules/run_rules.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
-#include "server/json_answers.h"
+#include "server/rules/json_answers.h"
 
-#include "server/rankings_page.h"
+#include "server/rules/rankings_page.h"
 
 void Answer(HttpResponse& response, int status, const nlohmann::json& body) {
     response.status = status;

@@ -1,4 +1,4 @@
-#include "server/metrics.h"
+#include "server/rules/metrics.h"
 
 #include <cstdio>
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "server/migrations.h"
-#include "server/store_backend.h"
+#include "server/store/migrations.h"
+#include "server/store/store_backend.h"
 
 namespace {
 
@@ -143,42 +143,41 @@ bool SqliteAddTicket(Store& store, const std::string& id, uint32_t seed, int64_t
         .Done();
 }
 
-// `frames`: where the submitted game ends (INT64_MAX before the replay is read).
-TicketState TicketIn(sqlite3* db, const std::string& id, int64_t nowMs, uint32_t& seed,
-                     int64_t& issuedMs, int64_t frames = INT64_MAX) {
+TicketRead TicketIn(sqlite3* db, const std::string& id, TicketRow& row) {
     Statement ticket(
         db, "SELECT seed, issued_ms, expires_ms, used, min_frames FROM tickets WHERE id = ?");
     ticket.Bind(1, id);
     if (!ticket.Row())
-        return ticket.Failed() ? TicketState::Unavailable : TicketState::Unknown;
-    seed = static_cast<uint32_t>(ticket.Int(0));
-    issuedMs = ticket.Int(1);
-    if (ticket.Int(3) != 0 || frames <= ticket.Int(4))
-        return TicketState::Used;
-    if (nowMs >= ticket.Int(2))
-        return TicketState::Expired;
-    return TicketState::Usable;
+        return ticket.Failed() ? TicketRead::Unavailable : TicketRead::Unknown;
+    row.seed = static_cast<uint32_t>(ticket.Int(0));
+    row.issuedMs = ticket.Int(1);
+    row.expiresMs = ticket.Int(2);
+    row.used = ticket.Int(3) != 0;
+    row.minFrames = ticket.Int(4);
+    return TicketRead::Found;
 }
 
-TicketState SqliteFindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                             int64_t& issuedMs) {
+TicketRead SqliteReadTicket(Store& store, const std::string& id, TicketRow& row) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
-    return TicketIn(engine.db, id, nowMs, seed, issuedMs);
+    return TicketIn(engine.db, id, row);
 }
 
-Submission SqliteQueueRun(Store& store, const std::string& ticket, const std::string& name,
+Submission SqliteStoreRun(Store& store, const std::string& ticket, const std::string& name,
                           const std::string& skeleton, const std::string& keyHash,
                           const std::vector<unsigned char>& replay, int64_t nowMs,
-                          const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
+                          const FollowOn& followOn, TicketRule rule, int64_t& runId,
+                          int64_t waitedMs) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
     if (!transaction.open)
         return Submission::Failed;
-    uint32_t seed = 0;
-    int64_t issued = 0;
-    switch (TicketIn(engine.db, ticket, nowMs, seed, issued, followOn.frames)) {
+    TicketRow row;
+    TicketRead read = TicketIn(engine.db, ticket, row);
+    if (read != TicketRead::Found)
+        return read == TicketRead::Unknown ? Submission::TicketUnknown : Submission::Failed;
+    switch (rule(row, nowMs, followOn.frames)) {
         case TicketState::Unknown:
             return Submission::TicketUnknown;
         case TicketState::Used:
@@ -595,8 +594,8 @@ const StoreBackend kSqliteStore = {
     SqliteOpenStore,
     SqliteCloseStore,
     SqliteAddTicket,
-    SqliteFindTicket,
-    SqliteQueueRun,
+    SqliteReadTicket,
+    SqliteStoreRun,
     SqliteFindSameSubmission,
     SqliteTakeQueuedRun,
     SqliteFinishRun,

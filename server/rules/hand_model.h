@@ -9,7 +9,7 @@
 
 #include "app/game.h"
 #include "platform/logic/input_record.h"
-#include "server/hand_figures.h"
+#include "server/rules/hand_figures.h"
 
 struct HandJudgement {
     int hitsJudged = 0;

@@ -1,4 +1,4 @@
-#include "server/hand_model.h"
+#include "server/rules/hand_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "server/verification.h"
+#include "server/rules/verification.h"
 
 #include <mutex>
 
@@ -6,7 +6,7 @@
 #include "platform/platform_implementation.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
-#include "server/hand_model.h"
+#include "server/rules/hand_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "server/player_names.h"
+#include "server/rules/player_names.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

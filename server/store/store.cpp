@@ -1,10 +1,9 @@
 // The store's calls, handed to the engine the database's name chose.
-#include "server/store.h"
+#include "server/store/store.h"
 
 #include <cstring>
 
-#include "server/player_names.h"
-#include "server/store_backend.h"
+#include "server/store/store_backend.h"
 
 namespace {
 
@@ -26,13 +25,7 @@ bool OpenStore(Store& store, const std::string& given, std::string& reason) {
     for (const StoreBackend* backend : {&kSqliteStore, &kPostgresStore}) {
         if (database.rfind(backend->prefix, 0) == 0) {
             store.backend = backend;
-            if (!backend->open(store, database, reason))
-                return false;
-            if (backend->fillSkeletons(store, NameSkeleton))
-                return true;
-            reason = "cannot give the players' names their skeletons";
-            CloseStore(store);
-            return false;
+            return backend->open(store, database, reason);
         }
     }
     reason = database + ": not sqlite:PATH or postgresql://...";
@@ -56,17 +49,21 @@ bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issue
     return Counted(store, added, !added);
 }
 
-TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                       int64_t& issuedMs) {
-    TicketState state = store.backend->findTicket(store, id, nowMs, seed, issuedMs);
-    return Counted(store, state, state == TicketState::Unavailable);
+bool FillNameSkeletons(Store& store, std::string (*skeleton)(const std::string& name)) {
+    return store.backend->fillSkeletons(store, skeleton);
 }
 
-Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
-                    const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
-    Submission submission = store.backend->queueRun(
-        store, ticket, name, NameSkeleton(name), keyHash, replay, nowMs, followOn, runId, waitedMs);
+TicketRead ReadTicket(Store& store, const std::string& id, TicketRow& row) {
+    TicketRead read = store.backend->readTicket(store, id, row);
+    return Counted(store, read, read == TicketRead::Unavailable);
+}
+
+Submission StoreRun(Store& store, const std::string& ticket, const std::string& name,
+                    const std::string& skeleton, const std::string& keyHash,
+                    const std::vector<unsigned char>& replay, int64_t nowMs,
+                    const FollowOn& followOn, TicketRule rule, int64_t& runId, int64_t waitedMs) {
+    Submission submission = store.backend->storeRun(store, ticket, name, skeleton, keyHash, replay,
+                                                    nowMs, followOn, rule, runId, waitedMs);
     return Counted(store, submission, submission == Submission::Failed);
 }
 

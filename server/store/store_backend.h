@@ -2,7 +2,7 @@
 // operations, as the platform's implementations fill theirs.
 #pragma once
 
-#include "server/store.h"
+#include "server/store/store.h"
 
 struct StoreBackend {
     const char* prefix;  // of the database's name: "sqlite:", "postgresql://"
@@ -10,14 +10,12 @@ struct StoreBackend {
     void (*close)(Store& store);
     bool (*addTicket)(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
                       int64_t expiresMs);
-    TicketState (*findTicket)(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                              int64_t& issuedMs);
-    // `skeleton`: the name's (server/player_names.h), which the oldest
-    // player with it owns.
-    Submission (*queueRun)(Store& store, const std::string& ticket, const std::string& name,
+    TicketRead (*readTicket)(Store& store, const std::string& id, TicketRow& row);
+    Submission (*storeRun)(Store& store, const std::string& ticket, const std::string& name,
                            const std::string& skeleton, const std::string& keyHash,
                            const std::vector<unsigned char>& replay, int64_t nowMs,
-                           const FollowOn& followOn, int64_t& runId, int64_t waitedMs);
+                           const FollowOn& followOn, TicketRule rule, int64_t& runId,
+                           int64_t waitedMs);
     SubmittedRunLookup (*findSameSubmission)(Store& store, const std::string& ticket,
                                              const std::string& keyHash,
                                              const std::vector<unsigned char>& replay,

@@ -9,8 +9,8 @@
 #include <functional>
 #include <mutex>
 
-#include "server/migrations.h"
-#include "server/store_backend.h"
+#include "server/store/migrations.h"
+#include "server/store/store_backend.h"
 
 namespace {
 
@@ -241,9 +241,7 @@ bool PostgresAddTicket(Store& store, const std::string& id, uint32_t seed, int64
     });
 }
 
-// `frames`: where the submitted game ends (INT64_MAX before the replay is read).
-TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t& seed,
-                     int64_t& issuedMs, bool forUpdate, int64_t frames = INT64_MAX) {
+TicketRead TicketIn(PGconn* db, const std::string& id, bool forUpdate, TicketRow& row) {
     Result ticket(Run(db,
                       forUpdate ? "SELECT seed, issued_ms, expires_ms, used, min_frames "
                                   "FROM tickets WHERE id = $1 FOR UPDATE"
@@ -251,37 +249,38 @@ TicketState TicketIn(PGconn* db, const std::string& id, int64_t nowMs, uint32_t&
                                   "FROM tickets WHERE id = $1",
                       Params().Add(id)));
     if (!ticket.Ok())
-        return TicketState::Unavailable;
+        return TicketRead::Unavailable;
     if (ticket.Rows() != 1)
-        return TicketState::Unknown;
-    seed = static_cast<uint32_t>(ticket.Int(0, 0));
-    issuedMs = ticket.Int(0, 1);
-    if (ticket.Bool(0, 3) || frames <= ticket.Int(0, 4))
-        return TicketState::Used;
-    if (nowMs >= ticket.Int(0, 2))
-        return TicketState::Expired;
-    return TicketState::Usable;
+        return TicketRead::Unknown;
+    row.seed = static_cast<uint32_t>(ticket.Int(0, 0));
+    row.issuedMs = ticket.Int(0, 1);
+    row.expiresMs = ticket.Int(0, 2);
+    row.used = ticket.Bool(0, 3);
+    row.minFrames = ticket.Int(0, 4);
+    return TicketRead::Found;
 }
 
-TicketState PostgresFindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                               int64_t& issuedMs) {
-    return WithConnection(store, TicketState::Unavailable, [&](PGconn* db, bool& lost) {
-        TicketState state = TicketIn(db, id, nowMs, seed, issuedMs, false);
-        lost = state == TicketState::Unavailable;
-        return state;
+TicketRead PostgresReadTicket(Store& store, const std::string& id, TicketRow& row) {
+    return WithConnection(store, TicketRead::Unavailable, [&](PGconn* db, bool& lost) {
+        TicketRead read = TicketIn(db, id, false, row);
+        lost = read == TicketRead::Unavailable;
+        return read;
     });
 }
 
-Submission PostgresQueueRun(Store& store, const std::string& ticket, const std::string& name,
+Submission PostgresStoreRun(Store& store, const std::string& ticket, const std::string& name,
                             const std::string& skeleton, const std::string& keyHash,
                             const std::vector<unsigned char>& replay, int64_t nowMs,
-                            const FollowOn& followOn, int64_t& runId, int64_t waitedMs) {
+                            const FollowOn& followOn, TicketRule rule, int64_t& runId,
+                            int64_t waitedMs) {
     return WithConnection(store, Submission::Failed, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return Submission::Failed;
-        uint32_t seed = 0;
-        int64_t issued = 0;
-        switch (TicketIn(db, ticket, nowMs, seed, issued, true, followOn.frames)) {
+        TicketRow row;
+        TicketRead read = TicketIn(db, ticket, true, row);
+        if (read != TicketRead::Found)
+            return read == TicketRead::Unknown ? Submission::TicketUnknown : Submission::Failed;
+        switch (rule(row, nowMs, followOn.frames)) {
             case TicketState::Unknown:
                 return Submission::TicketUnknown;
             case TicketState::Unavailable:
@@ -675,8 +674,8 @@ const StoreBackend kPostgresStore = {
     PostgresOpenStore,
     PostgresCloseStore,
     PostgresAddTicket,
-    PostgresFindTicket,
-    PostgresQueueRun,
+    PostgresReadTicket,
+    PostgresStoreRun,
     PostgresFindSameSubmission,
     PostgresTakeQueuedRun,
     PostgresFinishRun,

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/logic/input_record.h"
-#include "server/hand_figures.h"
+#include "server/rules/hand_figures.h"
 
 struct ServerLimits {
     int64_t ticketLifetimeMs = 30 * 60 * 1000;  // a ticket unused this long expires

@@ -1,14 +1,14 @@
-#include "server/moderation.h"
+#include "server/rules/moderation.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "server/hand_figures.h"
-#include "server/hand_model.h"
-#include "server/json_answers.h"
-#include "server/player_names.h"
-#include "server/secrets.h"
-#include "server/server_log.h"
+#include "server/rules/hand_figures.h"
+#include "server/rules/hand_model.h"
+#include "server/rules/json_answers.h"
+#include "server/rules/player_names.h"
+#include "server/rules/secrets.h"
+#include "server/rules/server_log.h"
 
 using nlohmann::json;
 

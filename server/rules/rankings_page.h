@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "history/html_text.h"
-#include "server/store.h"
+#include "server/store/store.h"
 
 // Milliseconds since 1970 as strftime's `format` has them in UTC.
 std::string FormatUtc(int64_t ms, const char* format);

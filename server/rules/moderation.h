@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "server/api.h"
+#include "server/rules/api.h"
 
 void AddModerationRoutes(Routes& routes, ServerState& state);
 

@@ -1,4 +1,4 @@
-#include "server/rankings_page.h"
+#include "server/rules/rankings_page.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "server/rate_limit.h"
+#include "server/rules/rate_limit.h"
 
 #include <algorithm>
 #include <cmath>

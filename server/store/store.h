@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "server/run_rules.h"
 
 struct StoreBackend;  // one per database engine (server/store_backend.h)
 
@@ -19,8 +18,12 @@ struct Store {
 };
 
 // Opens the database named "sqlite:PATH" (made if missing) or
-// "postgresql://..." and applies the migrations it has not had.
+// "postgresql://..." (or "postgres://...") and applies the migrations it has
+// not had.
 bool OpenStore(Store& store, const std::string& database, std::string& reason);
+// Gives every player kept without a skeleton (names kept before there were
+// skeletons) theirs, made by `skeleton`.
+bool FillNameSkeletons(Store& store, std::string (*skeleton)(const std::string& name));
 // A consistent copy of the database in `file` (written whole or not at all)
 // while other processes go on using it; SQLite only (PostgreSQL's is
 // pg_dump). False with the reason.
@@ -30,11 +33,23 @@ void CloseStore(Store& store);
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
                int64_t expiresMs);
 
-// The ticket of a submission: its seed and when it was issued, or a refusal.
+// A ticket as kept. Whether it serves a submission is the rules' word
+// (server/rules/records.h), asked inside the submission's transaction.
+struct TicketRow {
+    uint32_t seed = 0;
+    int64_t issuedMs = 0;
+    int64_t expiresMs = 0;
+    bool used = false;
+    int64_t minFrames = 0;  // a follow-on ticket's game must end after this frame
+};
 // Unavailable: the database did not answer (a refusal would be wrong).
+enum class TicketRead { Found, Unknown, Unavailable };
+TicketRead ReadTicket(Store& store, const std::string& id, TicketRow& row);
+
 enum class TicketState { Usable, Unknown, Used, Expired, Unavailable };
-TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                       int64_t& issuedMs);
+// The rules' judgement of a found ticket at `nowMs` for a game ending on
+// `frames`: Usable, Used or Expired.
+using TicketRule = TicketState (*)(const TicketRow& row, int64_t nowMs, int64_t frames);
 
 enum class Submission { Queued, TicketUnknown, TicketUsed, TicketExpired, NameTaken, Failed };
 // The ticket handed on for the run's next game: the same seed, issue time and
@@ -44,14 +59,15 @@ struct FollowOn {
     std::string ticket;
     int64_t frames = INT64_MAX;  // unknown: only a used ticket is refused
 };
-// In one transaction: the ticket used (refused as used when the game does not
-// end after the frames its ticket requires), the name taken for the key (or
-// the key checked against that of the oldest name that looks the same), the run queued and the
-// follow-on ticket added.
+// In one transaction: the ticket judged by `rule` for a game ending on
+// `followOn.frames` and used, the name taken for the key (or the key checked
+// against that of the oldest name with the same `skeleton`), the run queued
+// and the follow-on ticket added.
 // `waitedMs`: how long the game says it waited to be sent (-1: it said not).
-Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
-                    const std::string& keyHash, const std::vector<unsigned char>& replay,
-                    int64_t nowMs, const FollowOn& followOn, int64_t& runId, int64_t waitedMs = -1);
+Submission StoreRun(Store& store, const std::string& ticket, const std::string& name,
+                    const std::string& skeleton, const std::string& keyHash,
+                    const std::vector<unsigned char>& replay, int64_t nowMs,
+                    const FollowOn& followOn, TicketRule rule, int64_t& runId, int64_t waitedMs);
 
 // The run a used ticket served, when the same player sent the same replay
 // with it (a game sent again because its answer was lost): its number and

@@ -1,4 +1,4 @@
-#include "server/secrets.h"
+#include "server/rules/secrets.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/run_rules.h"
+#include "server/rules/run_rules.h"
 
 struct VerifiedRun {
     bool valid = false;    // the game was run and reached its claim
