@@ -12,8 +12,8 @@
 #include "server/rules/json_answers.h"
 #include "server/rules/moderation.h"
 #include "server/rules/player_names.h"
-#include "server/rules/records.h"
 #include "server/rules/rankings_page.h"
+#include "server/rules/records.h"
 #include "server/rules/secrets.h"
 #include "server/rules/verification.h"
 

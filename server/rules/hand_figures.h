@@ -1,5 +1,5 @@
 // How fast a person's hand can be, as figures with their sources: the floors
-// a ranked game's presses are held to (server/hand_model.h) and the scores
+// a ranked game's presses are held to (server/rules/hand_model.h) and the scores
 // above which a ranked game waits for a moderator. Each figure is set so
 // that the fastest people measured pass with room to spare: a rule that
 // judges people must not refuse one.

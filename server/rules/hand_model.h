@@ -1,5 +1,5 @@
 // The model of the hand: a ranked game's presses held to the floors a
-// person's hand cannot beat (server/hand_figures.h), judged from how the
+// person's hand cannot beat (server/rules/hand_figures.h), judged from how the
 // server's own re-run saw them (where each tile stood at each press) and
 // from the replay's record of the pointer between them. A press by a finger
 // is held to a finger's figures. Pure: tested without a server.

@@ -70,7 +70,7 @@ bool WellFormedKey(const std::string& key);
 // Human plausibility: null, or why a person could not have played so (the
 // run is then kept but not ranked). Re-running proves that the input makes
 // the score, not that a person made the input: this and the model of the
-// hand (server/hand_model.h) catch bots.
+// hand (server/rules/hand_model.h) catch bots.
 // More presses within one second than a hand makes:
 constexpr int kClicksPerSecondMax = 20;
 const char* CheckHumanInput(const InputRecord& input);

@@ -1,5 +1,5 @@
 // The schema's migrations for each engine, in order
-// (server/migrations/ENGINE/NNNN_*.sql, built in).
+// (server/store/migrations/ENGINE/NNNN_*.sql, built in).
 #pragma once
 
 struct Migration {

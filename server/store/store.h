@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-
-struct StoreBackend;  // one per database engine (server/store_backend.h)
+struct StoreBackend;  // one per database engine (server/store/store_backend.h)
 
 struct Store {
     const StoreBackend* backend = nullptr;
