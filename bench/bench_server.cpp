@@ -28,6 +28,7 @@
 #include "server/rules/hand_model.h"
 #include "server/rules/run_rules.h"
 #include "server/rules/verification.h"
+#include "tests/server/attack_clients.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
 #include "tests/support/aiming_hand.h"
@@ -46,13 +47,212 @@ struct Server {
     int port = 0;
 };
 
-Server StartServer(const std::string& database, const std::string& errPath) {
+Server StartServer(const std::string& database, const std::string& errPath,
+                   const std::vector<std::string>& more = {}) {
     Server server;
-    if (!StartServerProcess({SERVER_BINARY, "--listen", "127.0.0.1:0", "--database", database,
-                             "--rate-limit", "0", "--queue-limit", "1000000"},
-                            errPath, server.pid, server.port))
+    std::vector<std::string> words = {SERVER_BINARY, "--listen",      "127.0.0.1:0",
+                                      "--database",  database,        "--rate-limit",
+                                      "0",           "--queue-limit", "1000000"};
+    words.insert(words.end(), more.begin(), more.end());
+    if (!StartServerProcess(words, errPath, server.pid, server.port))
         Die("the server did not start on " + database);
     return server;
+}
+
+void StopServer(Server& server) {
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+}
+
+double Percentile(std::vector<double> values, int percent) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * percent / 100)];
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// Milliseconds since `start` (NowNs()).
+double MsSince(int64_t start) {
+    return static_cast<double>(NowNs() - start) / 1e6;
+}
+
+// A ticket and a game for it, sent on `client`: the submission's status.
+int TicketAndSubmission(httplib::Client& client, const std::string& name, const std::string& key) {
+    httplib::Result ticket = client.Post("/api/v1/tickets", "", "application/json");
+    if (!ticket || ticket->status != 201)
+        return ticket ? ticket->status : 0;
+    json issued = json::parse(ticket->body);
+    std::string body = json{{"ticket", issued["ticket"]},
+                            {"name", name},
+                            {"key", key},
+                            {"replay", Base64(IdleReplay(issued["seed"].get<uint32_t>(), 60))}}
+                           .dump();
+    httplib::Result run = client.Post("/api/v1/runs", body, "application/json");
+    return run ? run->status : 0;
+}
+
+struct AttackFigures {
+    double p50Ms = 0, p99Ms = 0, maxMs = 0;
+    int requests = 0, failed = 0;
+    long residentMaxKb = 0;
+    int bodiesRefused = 0;
+};
+
+// The open internet's worst at once: 1,000 connections sending a head's byte
+// every 2 s and 20 chunked bodies of 50 MB, while one ordinary player asks
+// for the health, takes a ticket and sends a game, again and again, each on
+// a new connection; every request's time and the server's memory meanwhile.
+AttackFigures Attack(const std::string& database) {
+    constexpr int kSlow = 1000, kBodies = 20, kBodyMegabytes = 50;
+    constexpr double kSeconds = 8;  // inside the head's deadline of 10 s
+    if (!RaiseDescriptorLimitTo(kSlow + 200))
+        Die("this machine lets a process hold too few sockets for the attack");
+    Server server = StartServer(database, "/dev/null",
+                                {"--connections-per-address", "5000", "--no-verification"});
+    SleepMs(200);
+    AttackFigures figures;
+    SlowHeads slow;
+    if (!StartSlowHeads(slow, server.port, kSlow))
+        Die("the slow connections could not all connect");
+    std::vector<std::string> answers(kBodies);
+    std::vector<std::thread> bodies;
+    for (std::string& answer : answers)
+        bodies.emplace_back(
+            [&answer, &server] { answer = SendChunkedBody(server.port, kBodyMegabytes); });
+    std::atomic<bool> watching{true};
+    std::thread memory([&] {
+        while (watching) {
+            figures.residentMaxKb = std::max(figures.residentMaxKb, ResidentKiB(server.pid));
+            SleepMs(20);
+        }
+    });
+    std::vector<double> latencies;
+    std::string key = "bench-attack-player-key" + std::string(20, 'a');
+    int64_t end = NowNs() + static_cast<int64_t>(kSeconds * 1e9);
+    while (NowNs() < end) {
+        for (int request = 0; request < 2; ++request) {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_read_timeout(10, 0);
+            int64_t sent = NowNs();
+            int status = 0;
+            if (request == 0) {
+                httplib::Result health = client.Get("/api/v1/health");
+                status = health ? health->status : 0;
+            } else {
+                status = TicketAndSubmission(client, "attacked", key) == 202 ? 200 : 0;
+            }
+            latencies.push_back(MsSince(sent));
+            figures.failed += status == 200 ? 0 : 1;
+        }
+        SleepMs(20);
+    }
+    for (std::thread& body : bodies)
+        body.join();
+    watching = false;
+    memory.join();
+    StopSlowHeads(slow);
+    StopServer(server);
+    for (const std::string& answer : answers)
+        figures.bodiesRefused += answer.rfind("HTTP/1.1 413 ", 0) == 0 ? 1 : 0;
+    figures.requests = static_cast<int>(latencies.size());
+    figures.p50Ms = Percentile(latencies, 50);
+    figures.p99Ms = Percentile(latencies, 99);
+    figures.maxMs = Percentile(latencies, 100);
+    return figures;
+}
+
+// A health request on one kept connection, and on a new connection each.
+void KeptConnection(const std::string& database, double& keptMeanMs, double& keptP99Ms,
+                    double& freshMeanMs) {
+    Server server = StartServer(database, "/dev/null", {"--no-verification"});
+    SleepMs(200);
+    constexpr int kRequests = 2000;
+    std::vector<double> kept, fresh;
+    httplib::Client client("127.0.0.1", server.port);
+    client.set_keep_alive(true);
+    for (int i = 0; i < kRequests; ++i) {
+        int64_t sent = NowNs();
+        httplib::Result health = client.Get("/api/v1/health");
+        if (!health || health->status != 200)
+            Die("a health request on a kept connection failed");
+        kept.push_back(MsSince(sent));
+    }
+    for (int i = 0; i < kRequests / 4; ++i) {
+        httplib::Client once("127.0.0.1", server.port);
+        int64_t sent = NowNs();
+        httplib::Result health = once.Get("/api/v1/health");
+        if (!health || health->status != 200)
+            Die("a health request on a new connection failed");
+        fresh.push_back(MsSince(sent));
+    }
+    StopServer(server);
+    keptMeanMs = Mean(kept);
+    keptP99Ms = Percentile(kept, 99);
+    freshMeanMs = Mean(fresh);
+}
+
+struct RatedFigures {
+    double sentPerSecond = 0, p50Ms = 0, p99Ms = 0, verifiedPerSecond = 0;
+    int failed = 0;
+};
+
+// Submissions at a fixed rate (an open load: each is due at its time
+// whether the one before was answered or not), its latency counted from
+// when it was due, so a server falling behind shows in it; then the time the
+// one verifying process takes for them all.
+RatedFigures Rated(const std::string& database, int perSecond, double seconds) {
+    Server server = StartServer(database, "/dev/null");
+    SleepMs(300);
+    const int total = static_cast<int>(perSecond * seconds);
+    std::atomic<int> next{0}, failed{0};
+    std::mutex lock;
+    std::vector<double> latencies;
+    int64_t start = NowNs() + 100 * 1000000LL;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 64; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(30, 0);
+            std::string key = "bench-rated-key-" + std::to_string(c) + std::string(24, 'r');
+            std::vector<double> mine;
+            for (int i; (i = next++) < total;) {
+                int64_t due = start + static_cast<int64_t>(i * 1e9 / perSecond);
+                int64_t wait = due - NowNs();
+                if (wait > 0)
+                    std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+                int status = TicketAndSubmission(client, "rated" + std::to_string(c), key);
+                mine.push_back(static_cast<double>(NowNs() - due) / 1e6);
+                failed += status == 202 ? 0 : 1;
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    RatedFigures figures;
+    figures.sentPerSecond = total / (static_cast<double>(NowNs() - start) / 1e9);
+    httplib::Client client("127.0.0.1", server.port);
+    for (;;) {
+        httplib::Result health = client.Get("/api/v1/health");
+        if (health && health->status == 200 && json::parse(health->body)["queued"] == 0)
+            break;
+        SleepMs(20);
+    }
+    figures.verifiedPerSecond = total / (static_cast<double>(NowNs() - start) / 1e9);
+    StopServer(server);
+    figures.p50Ms = Percentile(latencies, 50);
+    figures.p99Ms = Percentile(latencies, 99);
+    figures.failed = failed;
+    return figures;
 }
 
 struct LoadFigures {
@@ -264,6 +464,37 @@ int RunServerBench() {
                         figures.refusedOrFailed);
         std::fflush(stdout);
     }
+
+    AttackFigures attack = Attack("sqlite:" + root + "/attacked.db");
+    std::printf(
+        "| Under 1,000 slow heads and 20 chunked 50 MB bodies: a player's requests (health; "
+        "ticket and submission), %d, p50 / p99 / max | %.1f / %.1f / %.1f ms | p99 <= 100 ms |\n",
+        attack.requests, attack.p50Ms, attack.p99Ms, attack.maxMs);
+    std::printf(
+        "| Under that attack: the server's resident memory at most; the bodies refused 413 | "
+        "%.1f MiB; %d of 20 | <= 64 MiB; 20 |\n",
+        attack.residentMaxKb / 1024.0, attack.bodiesRefused);
+    if (attack.failed > 0)
+        std::printf("| Under that attack: a player's requests failed | %d | 0 |\n", attack.failed);
+    double keptMean = 0, keptP99 = 0, freshMean = 0;
+    KeptConnection("sqlite:" + root + "/kept.db", keptMean, keptP99, freshMean);
+    std::printf(
+        "| A request on a kept connection, mean / p99 (on a new connection, mean) | %.2f / %.2f "
+        "ms (%.2f ms) | <= 2 ms |\n",
+        keptMean, keptP99, freshMean);
+    std::fflush(stdout);
+    std::string rated = NewDatabase(cluster, "rated");
+    RatedFigures figures = Rated(rated, 500, 10);
+    std::printf(
+        "| PostgreSQL, submissions due 500 a second for 10 s (a ticket each): sent a second; "
+        "latency from when due p50 / p99 | %.0f; %.1f / %.1f ms | 500; p99 <= 100 ms |\n",
+        figures.sentPerSecond, figures.p50Ms, figures.p99Ms);
+    std::printf("| PostgreSQL, those verified by one process, a second | %.0f | – |\n",
+                figures.verifiedPerSecond);
+    if (figures.failed > 0)
+        std::printf("| PostgreSQL at 500 a second: submissions refused or failed | %d | 0 |\n",
+                    figures.failed);
+    std::fflush(stdout);
     StopPostgres(cluster);
     return std::system(("rm -rf '" + root + "'").c_str()) == 0 ? 0 : 1;
 }

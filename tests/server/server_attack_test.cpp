@@ -2,77 +2,23 @@
 // their heads a byte at a time, and bodies of 50 MB in chunks, while an
 // ordinary player asks, takes a ticket and sends a game; and every refusal
 // of the engine told in JSON.
-#include <fcntl.h>
-#include <sys/resource.h>
-
-#include <atomic>
-#include <fstream>
 #include <thread>
 
-#include "tests/server/raw_socket.h"
+#include "tests/server/attack_clients.h"
 #include "tests/server/server_fixture.h"
 
 namespace {
 
 const std::string kKey(40, 'k');
 
-// The server's resident memory in KiB, from /proc.
-long ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-
-// Sends a chunked body of `megabytes` until the server stops taking it;
-// the server's answer.
-std::string SendChunkedBody(int port, int megabytes) {
-    int fd = ConnectTo(port);
-    if (fd < 0)
-        return "";
-    std::string head =
-        "POST /api/v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
-    std::string chunk = "10000\r\n" + std::string(0x10000, '[') + "\r\n";
-    bool open = send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
-    for (int sent = 0; open && sent < megabytes * 16; ++sent)
-        open = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) ==
-               static_cast<ssize_t>(chunk.size());
-    std::string answer = ReadUntilClosed(fd, 10);
-    close(fd);
-    return answer;
-}
-
 class AttackTest : public ServerTest {};
 
 TEST_P(AttackTest, SlowHeadsAndHugeBodiesHoldUpNoOneAndTakeLittleMemory) {
     // One address plays a thousand here, so its own bound is lifted.
     ASSERT_TRUE(StartServer({"--connections-per-address", "5000", "--no-verification"}));
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    limit.rlim_cur = limit.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-    ASSERT_GE(limit.rlim_cur, 1100u) << "this machine lets a process hold too few sockets";
-
-    std::vector<int> slow;
-    for (int i = 0; i < 1000; ++i) {
-        int fd = ConnectTo(port_);
-        ASSERT_GE(fd, 0) << "connection " << i;
-        fcntl(fd, F_SETFL, O_NONBLOCK);
-        slow.push_back(fd);
-    }
-    std::atomic<bool> attacking{true};
-    std::thread dribble([&] {
-        const std::string head = "GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        for (size_t at = 0; attacking; at = (at + 1) % head.size()) {
-            for (int fd : slow)
-                send(fd, &head[at], 1, MSG_NOSIGNAL);
-            for (int i = 0; i < 20 && attacking; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
+    ASSERT_TRUE(RaiseDescriptorLimitTo(1100)) << "this machine lets a process hold too few sockets";
+    SlowHeads slow;
+    ASSERT_TRUE(StartSlowHeads(slow, port_, 1000));
     std::vector<std::string> bodyAnswers(20);
     std::vector<std::thread> bodies;
     for (std::string& answer : bodyAnswers)
@@ -96,10 +42,7 @@ TEST_P(AttackTest, SlowHeadsAndHugeBodiesHoldUpNoOneAndTakeLittleMemory) {
     for (std::thread& body : bodies)
         body.join();
     residentMax = std::max(residentMax, ResidentKiB(server_));
-    attacking = false;
-    dribble.join();
-    for (int fd : slow)
-        close(fd);
+    StopSlowHeads(slow);
 
     std::printf("under the attack: resident memory at most %ld KiB; a player's requests took",
                 residentMax);
