@@ -372,6 +372,12 @@ bool PostgresFinishRun(Store& store, int64_t runId, const std::string& status,
     return WithConnection(store, false, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return false;
+        // A verdict lost to a crash leaves its run queued, to be verified
+        // again when its lease runs out: it need not wait for the disk. (A
+        // submission's acknowledgement always does.)
+        Result unhurried(PQexec(db, "SET LOCAL synchronous_commit = off"));
+        if (!unhurried.Ok())
+            return false;
         Result counted(Run(db, "UPDATE runs SET verifications = verifications + 1 WHERE id = $1",
                            Params().Add(runId)));
         if (!counted.Ok())
