@@ -97,36 +97,10 @@ int RunCommand(ServerState& state, const ServerOptions& options) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    ServerOptions options;
+// Serves until SIGTERM or SIGINT: 0, or 1 with the reason said when an
+// address cannot be listened on.
+int Serve(ServerState& state, ServerOptions& options) {
     std::string reason;
-    if (!ParseServerOptions(argc, argv, options, reason)) {
-        std::fprintf(stderr, "mirutafu-server: %s (mirutafu-server --help lists the options)\n",
-                     reason.c_str());
-        return 2;
-    }
-    if (options.showsHelp) {
-        std::fputs(ServerHelp().c_str(), stdout);
-        return 0;
-    }
-    if (options.showsVersion) {
-        std::printf("mirutafu-server %s\n", MIRUTAFU_VERSION);
-        return 0;
-    }
-    ServerState state;
-    state.limits = options.limits;
-    if (!OpenRecords(state.store, options.database, reason)) {
-        // The reason, not the address: a postgresql:// address may hold a password.
-        std::fprintf(stderr, "mirutafu-server: cannot open the database: %s\n", reason.c_str());
-        return 1;
-    }
-    if (!options.newModerator.empty() || !options.backupFile.empty()) {
-        int code = RunCommand(state, options);
-        CloseStore(state.store);
-        return code;
-    }
     // SIGTERM and SIGINT are taken by one thread of their own, which stops
     // the server; every other thread has them blocked.
     sigset_t stopSignals;
@@ -136,12 +110,6 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     RaiseDescriptorLimit();
-    struct stat site {};
-    if (!options.site.empty() &&
-        (stat(options.site.c_str(), &site) != 0 || !S_ISDIR(site.st_mode))) {
-        std::fprintf(stderr, "mirutafu-server: --site %s: no such folder\n", options.site.c_str());
-        return 1;
-    }
     Routes routes;
     routes.siteFolder = options.site;
     AddRoutes(routes, state);
@@ -180,6 +148,7 @@ int main(int argc, char** argv) {
             nullptr, reason);
         if (metrics == nullptr) {
             std::fprintf(stderr, "mirutafu-server: --metrics-listen: %s\n", reason.c_str());
+            CloseHttpEngine(http);
             return 1;
         }
     }
@@ -224,6 +193,42 @@ int main(int argc, char** argv) {
         metricsServer.join();
         CloseHttpEngine(metrics);
     }
-    CloseStore(state.store);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ServerOptions options;
+    std::string reason;
+    if (!ParseServerOptions(argc, argv, options, reason)) {
+        std::fprintf(stderr, "mirutafu-server: %s (mirutafu-server --help lists the options)\n",
+                     reason.c_str());
+        return 2;
+    }
+    if (options.showsHelp) {
+        std::fputs(ServerHelp().c_str(), stdout);
+        return 0;
+    }
+    if (options.showsVersion) {
+        std::printf("mirutafu-server %s\n", MIRUTAFU_VERSION);
+        return 0;
+    }
+    struct stat site {};
+    if (!options.site.empty() &&
+        (stat(options.site.c_str(), &site) != 0 || !S_ISDIR(site.st_mode))) {
+        std::fprintf(stderr, "mirutafu-server: --site %s: no such folder\n", options.site.c_str());
+        return 1;
+    }
+    ServerState state;
+    state.limits = options.limits;
+    if (!OpenRecords(state.store, options.database, reason)) {
+        // The reason, not the address: a postgresql:// address may hold a password.
+        std::fprintf(stderr, "mirutafu-server: cannot open the database: %s\n", reason.c_str());
+        return 1;
+    }
+    bool command = !options.newModerator.empty() || !options.backupFile.empty();
+    int code = command ? RunCommand(state, options) : Serve(state, options);
+    CloseStore(state.store);
+    return code;
 }

@@ -13,7 +13,23 @@ const std::string kKey(40, 'k');
 
 class AttackTest : public ServerTest {};
 
+// The server's resident memory at most, in KiB. A sanitized build's shadow
+// memory and redzones come on top; its quarantine of freed memory is kept
+// small for the server, which would otherwise count it as its own.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kResidentMaxKiB = 128 * 1024;
+#else
+constexpr long kResidentMaxKiB = 64 * 1024;
+#endif
+
 TEST_P(AttackTest, SlowHeadsAndHugeBodiesHoldUpNoOneAndTakeLittleMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv(
+        "ASAN_OPTIONS",
+        ((options != nullptr ? std::string(options) + ":" : "") + "quarantine_size_mb=1").c_str(),
+        1);
+#endif
     // One address plays a thousand here, so its own bound is lifted.
     ASSERT_TRUE(StartServer({"--connections-per-address", "5000", "--no-verification"}));
     ASSERT_TRUE(RaiseDescriptorLimitTo(1100)) << "this machine lets a process hold too few sockets";
@@ -52,7 +68,7 @@ TEST_P(AttackTest, SlowHeadsAndHugeBodiesHoldUpNoOneAndTakeLittleMemory) {
     for (double wait : waits)
         EXPECT_LT(wait, 2.0) << "a player's three requests, in seconds, under the attack";
     EXPECT_GT(residentMax, 0);
-    EXPECT_LE(residentMax, 64 * 1024) << "the server's resident memory in KiB";
+    EXPECT_LE(residentMax, kResidentMaxKiB) << "the server's resident memory in KiB";
     for (const std::string& answer : bodyAnswers) {
         EXPECT_EQ(answer.rfind("HTTP/1.1 413 ", 0), 0u) << answer.substr(0, 200);
         EXPECT_NE(answer.find("{\"error\":\"the body is larger than 262144 bytes\"}"),
