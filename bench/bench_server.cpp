@@ -83,6 +83,16 @@ double MsSince(int64_t start) {
     return static_cast<double>(NowNs() - start) / 1e6;
 }
 
+// A client as the game's are: libcurl and the browsers send without
+// waiting on Nagle's algorithm (TCP_NODELAY), on a kept connection.
+httplib::Client PlayerClient(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(30, 0);
+    return client;
+}
+
 // A ticket and a game for it, sent on `client`: the submission's status.
 int TicketAndSubmission(httplib::Client& client, const std::string& name, const std::string& key) {
     httplib::Result ticket = client.Post("/api/v1/tickets", "", "application/json");
@@ -138,8 +148,7 @@ AttackFigures Attack(const std::string& database) {
     int64_t end = NowNs() + static_cast<int64_t>(kSeconds * 1e9);
     while (NowNs() < end) {
         for (int request = 0; request < 2; ++request) {
-            httplib::Client client("127.0.0.1", server.port);
-            client.set_read_timeout(10, 0);
+            httplib::Client client = PlayerClient(server.port);
             int64_t sent = NowNs();
             int status = 0;
             if (request == 0) {
@@ -175,8 +184,7 @@ void KeptConnection(const std::string& database, double& keptMeanMs, double& kep
     SleepMs(200);
     constexpr int kRequests = 2000;
     std::vector<double> kept, fresh;
-    httplib::Client client("127.0.0.1", server.port);
-    client.set_keep_alive(true);
+    httplib::Client client = PlayerClient(server.port);
     for (int i = 0; i < kRequests; ++i) {
         int64_t sent = NowNs();
         httplib::Result health = client.Get("/api/v1/health");
@@ -185,7 +193,7 @@ void KeptConnection(const std::string& database, double& keptMeanMs, double& kep
         kept.push_back(MsSince(sent));
     }
     for (int i = 0; i < kRequests / 4; ++i) {
-        httplib::Client once("127.0.0.1", server.port);
+        httplib::Client once = PlayerClient(server.port);
         int64_t sent = NowNs();
         httplib::Result health = once.Get("/api/v1/health");
         if (!health || health->status != 200)
@@ -218,9 +226,7 @@ RatedFigures Rated(const std::string& database, int perSecond, double seconds) {
     std::vector<std::thread> clients;
     for (int c = 0; c < 64; ++c) {
         clients.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", server.port);
-            client.set_keep_alive(true);
-            client.set_read_timeout(30, 0);
+            httplib::Client client = PlayerClient(server.port);
             std::string key = "bench-rated-key-" + std::to_string(c) + std::string(24, 'r');
             std::vector<double> mine;
             for (int i; (i = next++) < total;) {
@@ -276,8 +282,7 @@ LoadFigures Load(const std::string& database) {
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", server.port);
-            client.set_read_timeout(30, 0);
+            httplib::Client client = PlayerClient(server.port);
             std::string key = "bench-client-key-" + std::to_string(c) + std::string(24, 'b');
             std::vector<double> mine;
             while (NowNs() < end) {

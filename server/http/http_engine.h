@@ -22,7 +22,7 @@ struct HttpEngineLimits {
     int writeSeconds = 30;
     int connectionsMax = 4096;
     int connectionsPerAddressMax = 256;
-    int workers = 8;
+    int workers = 16;
     // Reverse proxies (TLS terminators) whose X-Forwarded-For names the
     // client: the address the rules see, and no bound per address for them.
     std::vector<std::string> trustedProxies;

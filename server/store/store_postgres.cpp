@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kConnectionsMax = 12;          // the HTTP workers and the verifier
+constexpr int kConnectionsMax = 20;          // the HTTP workers, the verifier and the watch
 constexpr long kMigrationLock = 0x6d697275;  // one process migrates at a time
 
 struct PostgresEngine {
