@@ -25,6 +25,23 @@ inline std::string AsPostgresUser(const std::string& command) {
     return "runuser -u postgres -- " + command;
 }
 
+// Starts the cluster's server (again): its socket in the cluster's folder only.
+inline bool ResumePostgres(const PostgresCluster& cluster) {
+    std::string data = cluster.dir + "/data";
+    return std::system(AsPostgresUser(std::string(kPostgresBin) + "pg_ctl -D '" + data +
+                                      "' -o \"-c listen_addresses='' -k '" + cluster.dir + "' -p " +
+                                      std::to_string(cluster.port) + "\" -l '" + cluster.dir +
+                                      "/server.log' -w start >/dev/null 2>&1")
+                           .c_str()) == 0;
+}
+
+// Stops the cluster's server and keeps its data, for ResumePostgres.
+inline bool HaltPostgres(const PostgresCluster& cluster) {
+    return std::system(AsPostgresUser(std::string(kPostgresBin) + "pg_ctl -D '" + cluster.dir +
+                                      "/data' -m fast -w stop >/dev/null 2>&1")
+                           .c_str()) == 0;
+}
+
 inline bool StartPostgres(PostgresCluster& cluster) {
     char pattern[] = "/tmp/mirutafu-pg-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
@@ -40,12 +57,7 @@ inline bool StartPostgres(PostgresCluster& cluster) {
     std::string init = AsPostgresUser(std::string(kPostgresBin) + "initdb -D '" + data +
                                       "' -U mirutafu --auth=trust -E UTF8 --no-locale" + " >'" +
                                       cluster.dir + "/initdb.log' 2>&1");
-    return std::system(init.c_str()) == 0 &&
-           std::system(AsPostgresUser(std::string(kPostgresBin) + "pg_ctl -D '" + data +
-                                      "' -o \"-c listen_addresses='' -k '" + cluster.dir + "' -p " +
-                                      std::to_string(cluster.port) + "\" -l '" + cluster.dir +
-                                      "/server.log' -w start >/dev/null 2>&1")
-                           .c_str()) == 0;
+    return std::system(init.c_str()) == 0 && ResumePostgres(cluster);
 }
 
 inline bool RestartPostgres(const PostgresCluster& cluster) {

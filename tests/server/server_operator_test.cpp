@@ -245,7 +245,7 @@ std::vector<json> LogLines(const std::string& text) {
 
 class LogTest : public ServerTest {};
 
-TEST_P(LogTest, SaysTheStartEachRequestEachVerdictAndTheStopWithoutASecret) {
+TEST_P(LogTest, SaysTheStartRequestsVerdictsTheDatabaseAwayAndTheStopWithoutASecret) {
     // A password in the address (PostgreSQL) must never reach the log.
     if (GetParam() == "postgresql")
         database_.replace(database_.find("mirutafu@"), 9, "mirutafu:sekrit-word@");
@@ -254,6 +254,23 @@ TEST_P(LogTest, SaysTheStartEachRequestEachVerdictAndTheStopWithoutASecret) {
     Reply queued = Submit(ticket.id, "logged", kKey, IdleReplay(ticket.seed, 60));
     ASSERT_EQ(queued.status, 202) << queued.text;
     EXPECT_EQ(Verdict(queued.body["run"], kKey).body["status"], "refused");
+    // The database away for a while and back (the server looks once a second).
+    auto logSays = [this](const char* event) {
+        for (int i = 0; i < 100; ++i) {
+            if (Slurp(root_ + "/server.err").find(event) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    if (GetParam() == "postgresql") {
+        ASSERT_TRUE(HaltPostgres(cluster_));
+        EXPECT_TRUE(logSays("\"database away\""));
+        EXPECT_EQ(Get("/api/v1/health").status, 503);
+        ASSERT_TRUE(ResumePostgres(cluster_));
+        EXPECT_TRUE(logSays("\"database back\""));
+        EXPECT_EQ(Get("/api/v1/health").status, 200);
+    }
     kill(server_, SIGTERM);
     int status = 0;
     waitpid(server_, &status, 0);
