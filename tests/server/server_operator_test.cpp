@@ -62,6 +62,15 @@ TEST(ServerCommandLineTest, AnswersEachAskWithItsMeaningOrAReason) {
         EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
 }
 
+// The server opens no window and makes no request of its own: none of the
+// desktop's libraries is loaded with it (a smaller program to keep patched).
+TEST(ServerProgramTest, LinksNoDesktopLibrary) {
+    std::string libraries = Output(std::string("ldd ") + MIRUTAFU_SERVER);
+    ASSERT_NE(libraries.find("libsqlite3"), std::string::npos) << libraries;
+    for (const char* desktop : {"libX11", "libfontconfig", "libfreetype", "libSDL2", "libcurl"})
+        EXPECT_EQ(libraries.find(desktop), std::string::npos) << desktop << " in:\n" << libraries;
+}
+
 // The text format's lines: "# HELP name text", "# TYPE name kind", or a
 // sample "name{labels} value".
 std::map<std::string, double> ParseMetrics(const std::string& text, std::set<std::string>& types) {
