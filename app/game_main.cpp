@@ -1,8 +1,8 @@
 #include "app/game_main.h"
 
-#include "app/game.h"
-#include "app/scenes.h"
-#include "app/title_buttons.h"
+#include "core/game.h"
+#include "core/scenes.h"
+#include "core/title_buttons.h"
 #include "history/progress.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 // Runs the game: start-up, then the scenes until the program ends. With
 // `playBack`, runs that replay's game again instead (its score files, not

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/game_directory.h"
 #include "app/game_main.h"
+#include "core/game_directory.h"
 #include "history/progress.h"
 #include "online/online_run.h"
 #include "online/online_settings.h"
@@ -87,7 +87,7 @@ int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
         return 1;
     }
     UsePlatform(kHeadlessPlatform);
-    CompleteInterruptedGame();
+    CompleteInterruptedGame(GameMain);
     UsePlatform(kSdlPlatform);
     OnlineRun online;
     if (seed != nullptr)
@@ -108,7 +108,7 @@ int PlayReplay(const char* which, bool verify) {
     if (!PrepareGameDirectory(
             DescribeGameDirectory(verify ? GameDirectoryUse::Reading : GameDirectoryUse::Watching)))
         return 1;
-    return verify ? VerifyReplay(which) : WatchReplay(which);
+    return verify ? VerifyReplay(which, GameMain) : WatchReplay(which, GameMain);
 }
 
 int ShowStats(const char* htmlPath) {

@@ -1,5 +1,5 @@
-#include "app/loop_head.h"
-#include "app/scenes.h"
+#include "core/loop_head.h"
+#include "core/scenes.h"
 #include "online/online_run.h"
 #include "platform/platform.h"
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_directory.h"
 #include "app/game_main.h"
 #include "bench/bench_driver.h"
 #include "bench/recorded_game.h"
+#include "core/game_directory.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"

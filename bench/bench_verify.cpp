@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game_directory.h"
 #include "app/game_main.h"
 #include "bench/bench_driver.h"
 #include "bench/recorded_game.h"
+#include "core/game_directory.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/platform_implementation.h"
 #include "platform/system/system_files.h"
@@ -53,7 +53,7 @@ int RunVerifications() {
         int64_t start = CpuNs();
         ReplayReached reached;
         while (CpuNs() - start < static_cast<int64_t>(kCpuSecondsPerMode * 1e9)) {
-            if (RunReplay(replay, replay.input.frames, reached) != 0 || !reached.scored ||
+            if (RunReplay(replay, replay.input.frames, reached, GameMain) != 0 || !reached.scored ||
                 reached.score != replay.score)
                 Die(std::string("the ") + mode.name + " replay did not verify");
             runs += 1;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/game_directory.h"
 #include "app/game_main.h"
+#include "core/game_directory.h"
 #include "tests/support/button_centres.h"
 #include "tests/support/scripted_platform.h"
 

@@ -4,9 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "app/game_directory.h"
 #include "app/game_main.h"
 #include "bench/bench_driver.h"
+#include "core/game_directory.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_commands.h"
 #include "tests/support/scripted_platform.h"

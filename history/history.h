@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "core/game.h"
 #include "platform/platform.h"
 
 constexpr const char* kHistoryFile = "history.csv";

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/modes.h"
+#include "core/modes.h"
 #include "history/history.h"
 
 struct GamePoint {

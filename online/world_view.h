@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modes.h"
+#include "core/modes.h"
 #include "online/outbox.h"
 #include "online/world_exchanges.h"
 

@@ -1,4 +1,4 @@
-#include "app/scenes.h"
+#include "core/scenes.h"
 #include "online/online_run.h"
 #include "platform/platform.h"
 #include "play/drift.h"

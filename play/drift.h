@@ -1,7 +1,7 @@
 // The wandering tiles of kusomuzu mode.
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 // The first drift values of a game, 0..20 each, x then y for tiles 0 to 4.
 void DrawFirstDrift(Game& game);

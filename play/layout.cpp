@@ -1,6 +1,6 @@
 #include "play/layout.h"
 
-#include "app/loop_head.h"
+#include "core/loop_head.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Random layout of a fresh set of five tiles.
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 // Tiles whose top-left corners differ by at most 64 pixels on both axes.
 bool TilesTooClose(int xa, int ya, int xb, int yb);

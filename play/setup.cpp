@@ -1,4 +1,4 @@
-#include "app/scenes.h"
+#include "core/scenes.h"
 #include "platform/platform.h"
 
 namespace {

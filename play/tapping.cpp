@@ -1,5 +1,5 @@
-#include "app/buttons.h"
-#include "app/scenes.h"
+#include "core/buttons.h"
+#include "core/scenes.h"
 #include "platform/platform.h"
 #include "play/drift.h"
 #include "play/layout.h"

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/game_main.h"
 #include "platform/platform.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_folder.h"
@@ -33,11 +32,12 @@ bool LoadReplay(const char* which, Replay& replay, std::string& name) {
     return true;
 }
 
-int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached) {
+int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
+              GameRunner runGame) {
     reached = ReplayReached{};
     if (FeedInput(&replay.input, unseenFrames) != 0)
         return 1;
-    int code = GameMain(&replay, &reached);
+    int code = runGame(&replay, &reached, nullptr);
     // Ended even where the game leaves it to the process's end, so that the
     // next replay (a benchmark's, a server's) starts afresh.
     EndPlatform();
@@ -45,23 +45,23 @@ int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reache
     return code;
 }
 
-int WatchReplay(const char* which) {
+int WatchReplay(const char* which, GameRunner runGame) {
     Replay replay;
     std::string name;
     if (!LoadReplay(which, replay, name))
         return 1;
     uint64_t frames = replay.input.frames;
     ReplayReached reached;
-    return RunReplay(replay, frames > kFramesShown ? frames - kFramesShown : 0, reached);
+    return RunReplay(replay, frames > kFramesShown ? frames - kFramesShown : 0, reached, runGame);
 }
 
-int VerifyReplay(const char* which) {
+int VerifyReplay(const char* which, GameRunner runGame) {
     Replay replay;
     std::string name;
     if (!LoadReplay(which, replay, name))
         return 1;
     ReplayReached reached;
-    int code = RunReplay(replay, replay.input.frames, reached);
+    int code = RunReplay(replay, replay.input.frames, reached, runGame);
     if (code != 0)
         return code;
     if (!reached.scored) {

@@ -3,21 +3,27 @@
 // player's.
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 #include "replay/replay_file.h"
+
+// The whole game, start-up and scenes, as the entry point runs it
+// (app/game_main.h): a replay's game is run by it, handed down by whoever
+// asks for the replay.
+using GameRunner = int (*)(const Replay* playBack, ReplayReached* reached, OnlineRun* online);
 
 // `which`: a file, or best-normal, best-hard, best-kusomuzu, last (replay_folder.h).
 // Watching shows the last 35 s (the game's countdown, play and banner);
 // earlier frames (the title, earlier games of a retry streak) run unseen.
 // The exit code: the game's own, or 1 when the replay cannot be played (it
 // says why).
-int WatchReplay(const char* which);
+int WatchReplay(const char* which, GameRunner runGame);
 // Runs it through as fast as it goes and prints the score reached: 0 when it
 // is the recorded one, 1 when not or when the replay cannot be played.
-int VerifyReplay(const char* which);
+int VerifyReplay(const char* which, GameRunner runGame);
 
 // Reads and decodes a replay file; false with a one-line message naming it.
 bool LoadReplay(const char* which, Replay& replay, std::string& name);
 // Runs `replay` again on the platform in use, seeing nothing of its first
 // `unseenFrames`; the game's exit code, with the score reached in `reached`.
-int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached);
+int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
+              GameRunner runGame);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/modes.h"
+#include "core/modes.h"
 #include "platform/logic/input_record.h"
 #include "platform/platform.h"
 

@@ -50,7 +50,7 @@ bool ReadTableOnDisk(const ModeInfo& mode, ScoreTable& table) {
 
 }  // namespace
 
-void CompleteInterruptedGame() {
+void CompleteInterruptedGame(GameRunner runGame) {
     RemoveStaleTemporaryFiles();
     std::string newest = NewestReplay();
     if (newest.empty())
@@ -69,7 +69,7 @@ void CompleteInterruptedGame() {
     ReplayReached reached;
     const ModeInfo* mode = nullptr;
     if (!ParseReplayFileDate(newest, date) || !LoadReplay(path.c_str(), replay, name) ||
-        RunReplay(replay, replay.input.frames, reached) != 0 || !reached.scored ||
+        RunReplay(replay, replay.input.frames, reached, runGame) != 0 || !reached.scored ||
         reached.score != replay.score || (mode = FindMode(reached.atScore.mode)) == nullptr) {
         std::fprintf(stderr, "ミルタフ: %s: the game it holds cannot be completed\n", path.c_str());
         return;

@@ -5,7 +5,9 @@
 // it, its history line appended. Temporary files a crash left are removed.
 #pragma once
 
+#include "replay/replay_commands.h"
+
 // Runs the newest replay again on the platform in use (the headless one) if
 // the history lacks it. Says on stderr what it completed or could not; never
 // a reason not to start.
-void CompleteInterruptedGame();
+void CompleteInterruptedGame(GameRunner runGame);

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes.h"
+#include "core/scenes.h"
 #include "history/history.h"
 #include "history/progress.h"
 #include "online/online_run.h"

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/buttons.h"
-#include "app/scenes.h"
-#include "app/title_buttons.h"
+#include "core/buttons.h"
+#include "core/scenes.h"
+#include "core/title_buttons.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 

@@ -9,8 +9,6 @@
 #include "platform/system/system_files.h"
 #include "replay/replay_file.h"
 
-const unsigned char kEmptyScoreFile[kScoreFileBytes] = {};
-
 namespace {
 
 void ReportFileError(const char* what, const char* name, const char* reason) {

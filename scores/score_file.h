@@ -1,13 +1,10 @@
-// The three score files in the working directory, one per mode (app/modes.h).
+// The three score files in the working directory, one per mode (core/modes.h).
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 // The table of a game mode (normal, hard or kusomuzu).
 ScoreTable& TableOfMode(Game& game, int mode);
-
-// An empty table as its file holds it: made where a score file is missing.
-extern const unsigned char kEmptyScoreFile[kScoreFileBytes];
 
 // Reads the score files in the order of kModes, keeping the bytes read for
 // the run's replays; a replay played back reads its own copies instead. On

@@ -5,6 +5,7 @@
 // score; in every mode.
 #include <gtest/gtest.h>
 
+#include "app/game_main.h"
 #include "history/history.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/system/system_files.h"
@@ -103,7 +104,7 @@ TEST_P(ReplayExactnessTest, AReplayedGameDrawsTheSameFramesAndReachesTheSameScor
     // The headless platform, fed the replay as --verify feeds it.
     UsePlatform(kHeadlessPlatform);
     ReplayReached reached;
-    ASSERT_EQ(RunReplay(replay, replay.input.frames, reached), 0);
+    ASSERT_EQ(RunReplay(replay, replay.input.frames, reached, GameMain), 0);
     EXPECT_TRUE(reached.scored);
     EXPECT_EQ(reached.score, score);
     const HeadlessRun& headless = HeadlessRunSoFar();

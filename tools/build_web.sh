@@ -18,7 +18,7 @@ mkdir -p "$out/site"
 # Every character the game can draw: its texts (string literals of its code)
 # and the printable ASCII its numbers and dates are made of.
 {
-    grep -ho '"[^"]*"' "$root"/app/*.cpp "$root"/play/*.cpp "$root"/scores/*.cpp | tr -d '"'
+    grep -ho '"[^"]*"' "$root"/core/*.cpp "$root"/app/*.cpp "$root"/play/*.cpp "$root"/scores/*.cpp | tr -d '"'
     printf '%s' ' !"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~'
 } >"$out/characters.txt"
 pyftsubset /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf --text-file="$out/characters.txt" \

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "app/modes.h"
+#include "core/modes.h"
 #include "server/rules/json_answers.h"
 #include "server/rules/moderation.h"
 #include "server/rules/player_names.h"

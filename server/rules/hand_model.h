@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/game.h"
+#include "core/game.h"
 #include "platform/logic/input_record.h"
 #include "server/rules/hand_figures.h"
 

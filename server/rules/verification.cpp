@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "app/modes.h"
+#include "app/game_main.h"
+#include "core/modes.h"
 #include "platform/platform_implementation.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
@@ -51,7 +52,7 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
     {
         std::lock_guard<std::mutex> hold(gGameRunning);
         UsePlatform(kHeadlessPlatform);
-        code = RunReplay(replay, replay.input.frames, reached);
+        code = RunReplay(replay, replay.input.frames, reached, GameMain);
     }
     const ModeInfo* mode = reached.scored ? FindMode(reached.atScore.mode) : nullptr;
     if (code != 0 || mode == nullptr) {

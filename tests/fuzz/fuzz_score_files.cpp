@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/game.h"
-#include "app/scenes.h"
+#include "core/game.h"
+#include "core/scenes.h"
 #include "scores/score_file.h"
-#include "scores/score_table.h"
+#include "core/score_table.h"
 #include "tests/support/scripted_platform.h"
 
 namespace {

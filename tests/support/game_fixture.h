@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "core/game.h"
 #include "tests/support/button_centres.h"
 #include "tests/support/scripted_platform.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 // The head of every loop of the scene loop and of the layout loop: present the
 // back buffer, handle window messages, clear to white. False when any of them

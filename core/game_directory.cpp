@@ -1,7 +1,7 @@
-#include "app/game_directory.h"
+#include "core/game_directory.h"
 
-#include "app/modes.h"
-#include "scores/score_file.h"
+#include "core/modes.h"
+#include "core/score_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/modes.h"
-#include "scores/score_table.h"
+#include "core/modes.h"
+#include "core/score_table.h"
 
 struct OnlineRun;
 struct Replay;

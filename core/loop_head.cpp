@@ -1,4 +1,4 @@
-#include "app/loop_head.h"
+#include "core/loop_head.h"
 
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "app/buttons.h"
+#include "core/buttons.h"
 
 #include "platform/platform.h"
 

@@ -2,7 +2,7 @@
 // results and ranking screens (the play scene uses the mouse and the latch).
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 struct MouseInput {
     int buttons;  // any bit set: a mouse button is held

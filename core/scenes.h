@@ -2,7 +2,7 @@
 // draws one frame into the freshly cleared back buffer and may change `scene`.
 #pragma once
 
-#include "app/game.h"
+#include "core/game.h"
 
 void StepTitle(Game& game);      // app/title.cpp
 void StepSetup(Game& game);      // play/setup.cpp

@@ -1,4 +1,4 @@
-#include "app/title_buttons.h"
+#include "core/title_buttons.h"
 
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "scores/score_table.h"
+#include "core/score_table.h"
 
 namespace {
 
@@ -71,3 +71,5 @@ void EncodeScoreTable(const ScoreTable& table, unsigned char bytes[kScoreFileByt
         bytes[i] = static_cast<unsigned char>(value >> (8 * (i % 4)));
     }
 }
+
+const unsigned char kEmptyScoreFile[kScoreFileBytes] = {};

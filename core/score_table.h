@@ -18,5 +18,8 @@ int InsertScore(ScoreTable& table, int score, int year, int month, int day);
 
 // The file form: twelve little-endian 32-bit integers in field order. A short
 // input fills the table from its start and leaves the rest zero.
+// An empty table as its file holds it: made where a score file is missing.
+extern const unsigned char kEmptyScoreFile[kScoreFileBytes];
+
 void DecodeScoreTable(const unsigned char* bytes, int count, ScoreTable& table);
 void EncodeScoreTable(const ScoreTable& table, unsigned char bytes[kScoreFileBytes]);
