@@ -12,8 +12,8 @@
 #include "online/world_view.h"
 #include "platform/platform_implementation.h"
 #include "platform/system/system_desktop.h"
+#include "records/interrupted_game.h"
 #include "replay/replay_commands.h"
-#include "replay/replay_recovery.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ void StepTitle(Game& game);      // app/title.cpp
 void StepSetup(Game& game);      // play/setup.cpp
 void StepCountdown(Game& game);  // play/countdown.cpp
 void StepPlay(Game& game);       // play/tapping.cpp
-void StepFinish(Game& game);     // scores/finish.cpp
+void StepFinish(Game& game);     // records/finish.cpp
 void StepResults(Game& game);    // scores/results.cpp
 void StepRanking(Game& game);    // scores/ranking.cpp
 

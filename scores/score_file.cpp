@@ -74,7 +74,7 @@ bool LoadScoreTables(Game& game) {
 
 bool SaveScoreTable(Game& game, int mode) {
     const ModeInfo* info = FindMode(mode);
-    if (game.playBack != nullptr || info == nullptr)
+    if (info == nullptr)
         return true;
     unsigned char bytes[kScoreFileBytes];
     EncodeScoreTable(TableOfMode(game, mode), bytes);

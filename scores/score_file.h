@@ -14,6 +14,7 @@ bool LoadScoreTables(Game& game);
 
 // Writes the mode's table whole or not at all: a temporary file beside it,
 // flushed to disk and renamed over it. On failure prints one line naming the
-// file and the reason, leaves the old file intact and returns false. A
-// replay played back writes nothing.
+// file and the reason, leaves the old file intact and returns false. Called
+// as a game's records are kept (records/game_records.h), which a replay
+// played back never keeps.
 bool SaveScoreTable(Game& game, int mode);

@@ -1,13 +1,7 @@
-#include <string>
-#include <vector>
-
+// The 終了 banner, the score entered in its table, and the game's records kept.
 #include "core/scenes.h"
-#include "history/history.h"
-#include "history/progress.h"
-#include "online/online_run.h"
-#include "online/outbox.h"
 #include "platform/platform.h"
-#include "replay/replay_folder.h"
+#include "records/game_records.h"
 #include "scores/score_file.h"
 
 namespace {
@@ -41,20 +35,5 @@ void StepFinish(Game& game) {
         game.newRank = rank;
     if (game.playBack != nullptr)
         return;  // a replay keeps nothing
-    // The replay first: it is the journal from which a game interrupted by a
-    // crash is completed at the next start (replay/replay_recovery.h).
-    std::vector<unsigned char> replayBytes;
-    std::string replay = KeepReplayOfGame(game, date, &replayBytes);
-    // Into the outbox before the score: a crash after the score's save loses
-    // no game for the world rankings.
-    std::string outboxEntry =
-        game.online != nullptr ? QueueGameForWorld(*game.online, replay, replayBytes) : "";
-    if (!SaveScoreTable(game, game.mode)) {
-        ForgetKeptReplay(replay);  // the game is in none of the records
-        TakeOutOfOutbox(outboxEntry);
-        game.fatalExitCode = kScoreFileExitCode;
-        return;
-    }
-    AppendGameToHistory(game, date, replay);
-    ShowProgressIfBesideTheGame();
+    KeepGameRecords(game, date);
 }

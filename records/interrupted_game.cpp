@@ -1,4 +1,4 @@
-#include "replay/replay_recovery.h"
+#include "records/interrupted_game.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "history/history.h"
 #include "platform/system/system_files.h"
+#include "records/game_records.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_folder.h"
 #include "scores/score_file.h"
@@ -81,14 +82,14 @@ void CompleteInterruptedGame(GameRunner runGame) {
     ScoreTable after = before;
     InsertScore(after, reached.score, date[0], date[1], date[2]);
     ScoreTable onDisk;
-    if (ReadTableOnDisk(*mode, onDisk) && SameTable(onDisk, before) && !SameTable(before, after)) {
-        TableOfMode(game, game.mode) = after;
-        game.playBack = nullptr;  // a save for real
-        if (!SaveScoreTable(game, game.mode))
-            return;
-    }
+    KeptAlready already;
+    already.replay = newest;
+    already.table =
+        !ReadTableOnDisk(*mode, onDisk) || !SameTable(onDisk, before) || SameTable(before, after);
+    TableOfMode(game, game.mode) = after;
     LocalDate savedOn{date[0], date[1], date[2], date[3], date[4], date[5]};
-    AppendToHistory(EntryOfGame(game, savedOn, newest));
+    if (!KeepGameRecords(game, savedOn, already))
+        return;
     std::fprintf(stderr, "ミルタフ: the last game, cut short by a crash, was completed from %s\n",
                  path.c_str());
 }
