@@ -62,7 +62,7 @@ struct Game {
     int countSound;
     int breakSound;
 
-    // How the current game went, for the history (scores/history.h), in
+    // How the current game went, for the history (history/history.h), in
     // frames shown since play began (the layouts' white frames included).
     // Drawn on no screen.
     struct PlayTimes {

@@ -18,8 +18,7 @@ void Unranked(const std::string& why) {
 void NoteSentGame(const std::string& entry, int64_t runNumber) {
     std::string mode, reason;
     int score = 0;
-    std::string base = entry.substr(0, entry.size() - kTicketDigits - 1 - 7) + ".replay";
-    if (!ParseReplayFileName(base, mode, score))
+    if (!ParseReplayFileName(ReplayNameOfEntry(entry), mode, score))
         return;
     std::string line = std::to_string(runNumber) + "," + mode + "," + std::to_string(score) + "\n";
     if (!AppendLineWhole(kSentGamesFile, "run,mode,score\n", line, reason))

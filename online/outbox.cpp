@@ -77,6 +77,13 @@ std::string RunTicketOfEntry(const std::string& entry) {
     return ticket;
 }
 
+std::string ReplayNameOfEntry(const std::string& entry) {
+    if (RunTicketOfEntry(entry).empty())
+        return "";
+    size_t suffix = std::string(kReplaySuffix).size();
+    return entry.substr(0, entry.size() - suffix - kTicketDigits - 1) + kReplaySuffix;
+}
+
 std::string TicketForNextGame(const std::string& runTicket) {
     std::string next, reason;
     if (ReadFileWhole(InOutbox(runTicket + kTicketSuffix).c_str(), 256, next, reason) &&

@@ -22,6 +22,9 @@ std::vector<std::string> WaitingEntries();
 bool ReadEntry(const std::string& entry, std::vector<unsigned char>& replay, std::string& reason);
 // The run's first ticket, from the entry's name ("" if it is not an entry's).
 std::string RunTicketOfEntry(const std::string& entry);
+// The name of the replay the entry was made from: the entry's name without
+// its ticket ("" if it is not an entry's).
+std::string ReplayNameOfEntry(const std::string& entry);
 // The ticket to send the run's next game with: the one the server handed on
 // last, else the run's first.
 std::string TicketForNextGame(const std::string& runTicket);

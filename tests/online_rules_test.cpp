@@ -146,6 +146,8 @@ TEST_F(OnlineFilesTest, TheOutboxSendsInOrderHandsTicketsOnAndKeepsRefusalsWithT
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_EQ(waiting[0], entry) << "the earlier game first";
     EXPECT_EQ(RunTicketOfEntry(waiting[1]), kRunB);
+    EXPECT_EQ(ReplayNameOfEntry(waiting[1]), "20261216-120500-hard-40.replay");
+    EXPECT_EQ(ReplayNameOfEntry("notes.txt"), "") << "not an entry";
     std::vector<unsigned char> read;
     ASSERT_TRUE(ReadEntry(waiting[0], read, reason));
     EXPECT_EQ(read, replay);
