@@ -1,9 +1,8 @@
 // The program: the game, or one of its commands.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "app/command_line.h"
 #include "app/game_main.h"
 #include "core/game_directory.h"
 #include "history/progress.h"
@@ -16,13 +15,6 @@
 #include "replay/replay_commands.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: mirutafu [--online NAME [--server URL] | --offline | --seed N |\n"
-    "                 --stats [--html FILE] | --replay REPLAY | --verify REPLAY |\n"
-    "                 --help | --version]\n"
-    "       REPLAY: a file (one downloaded from a ranking server too), or best-normal,\n"
-    "               best-hard, best-kusomuzu, last\n";
 
 // How long --stats waits for the ranking server's answers.
 constexpr int kStandingWaitMs = 3000;
@@ -118,80 +110,45 @@ int ShowStats(const char* htmlPath) {
     return RunStatsCommand(htmlPath, FormatWorldView(world), FormatWorldViewHtml(world));
 }
 
-bool Is(const char* argument, const char* option) {
-    return std::strcmp(argument, option) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     PrepareDesktopSession();
-    if (argc == 1) {
-        int code = PlayGame();
-        TellProgramEnded(code);
-        return code;
-    }
-    if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h"))) {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (argc == 2 && Is(argv[1], "--version")) {
-        std::printf("mirutafu %s\n", MIRUTAFU_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (argc == 3 && Is(argv[1], "--seed")) {
-        // The run seeded as a ranking server's ticket would seed it.
-        char* end = nullptr;
-        unsigned long long seed = std::strtoull(argv[2], &end, 10);
-        if (*argv[2] == '\0' || *argv[2] == '-' || *end != '\0' || seed > 0xffffffffull) {
-            std::fprintf(stderr, "ミルタフ: --seed %s: not a number from 0 to 4294967295\n",
-                         argv[2]);
+    CommandLine line = ReadCommandLine(argc, argv);
+    int code = 0;
+    switch (line.command) {
+        case Command::Help:
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Command::Version:
+            std::printf("mirutafu %s\n", MIRUTAFU_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case Command::Refused:
+            std::fprintf(stderr, "ミルタフ: %s\n", line.problem.c_str());
             return 2;
-        }
-        uint32_t given = static_cast<uint32_t>(seed);
-        int code = PlayGame(&given);
-        TellProgramEnded(code);
-        return code;
-    }
-    if (argc >= 3 && argc % 2 == 1 && Is(argv[1], "--online")) {
-        JoinRequest join{Joining::Join, {argv[2], ""}};
-        const char* wrong = CheckPlayerName(join.settings.name);
-        for (int i = 3; i + 1 < argc && wrong == nullptr; i += 2) {
-            if (Is(argv[i], "--server")) {
-                join.settings.server = argv[i + 1];
-                wrong = CheckServerAddress(join.settings.server);
-            } else if (Is(argv[i], "--ticket")) {
-                join.ticket = argv[i + 1];  // a launcher's, read when the run starts
-            } else {
-                wrong = "only --server URL may follow the name";
-            }
-        }
-        if (wrong != nullptr) {
-            std::fprintf(stderr, "ミルタフ: --online: %s\n", wrong);
+        case Command::Unknown:
+            std::fputs(kUsage, stderr);
             return 2;
-        }
-        while (join.settings.server.size() > 8 && join.settings.server.back() == '/')
-            join.settings.server.pop_back();
-        int code = PlayGame(nullptr, join);
-        TellProgramEnded(code);
-        return code;
+        case Command::Stats:
+            return ShowStats(line.html);
+        case Command::Verify:
+            return PlayReplay(line.replay, true);
+        case Command::Watch:
+            code = PlayReplay(line.replay, false);
+            break;
+        case Command::Play:
+            code = PlayGame();
+            break;
+        case Command::Seeded:
+            code = PlayGame(&line.seed);
+            break;
+        case Command::Join:
+            code = PlayGame(nullptr, JoinRequest{Joining::Join, line.joining, line.ticket});
+            break;
+        case Command::Leave:
+            code = PlayGame(nullptr, JoinRequest{Joining::Leave, {}, nullptr});
+            break;
     }
-    if (argc == 2 && Is(argv[1], "--offline")) {
-        int code = PlayGame(nullptr, JoinRequest{Joining::Leave, {}, nullptr});
-        TellProgramEnded(code);
-        return code;
-    }
-    if (argc == 2 && Is(argv[1], "--stats"))
-        return ShowStats(nullptr);
-    if (argc == 4 && Is(argv[1], "--stats") && Is(argv[2], "--html"))
-        return ShowStats(argv[3]);
-    if (argc == 3 && Is(argv[1], "--replay")) {
-        int code = PlayReplay(argv[2], false);
-        TellProgramEnded(code);
-        return code;
-    }
-    if (argc == 3 && Is(argv[1], "--verify"))
-        return PlayReplay(argv[2], true);
-    std::fputs(kUsage, stderr);
-    return 2;
+    TellProgramEnded(code);
+    return code;
 }
