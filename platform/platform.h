@@ -1,10 +1,15 @@
 // The platform seam: every window, drawing, sound, input, random and clock
 // operation the game uses. Three implementations stand behind it: the SDL
 // one (platform/sdl/), the headless one (platform/headless/) and the tests'
-// scripted one (tests/support/). The game's code includes nothing else of the
-// platform but the system layer's files (platform/system/system_files.h),
-// which the score, history and replay code use directly so that the tests can
-// inject faults into real files. Results are 0 on success and -1 on failure
+// scripted one (tests/support/). Beside the seam the game reaches the machine
+// only through the system layer (platform/system/), which deals in bytes,
+// time, files and the desktop and names nothing of the game: its files
+// (system_files.h: the score, history, replay and outbox code write real
+// files, which the tests put faults into), its clocks and HTTP exchanges for
+// the world rankings (system_clock.h, system_network.h: online/), and the
+// desktop around the game (system_desktop.h: the entry point's lock and
+// session, the browser's page beside the field for history/progress.cpp).
+// Results are 0 on success and -1 on failure
 // unless said otherwise; handles are opaque integers and -1 is the invalid
 // handle, with which drawing and playing do nothing. Strings are UTF-8.
 #pragma once
