@@ -83,6 +83,17 @@ double MsSince(int64_t start) {
     return static_cast<double>(NowNs() - start) / 1e6;
 }
 
+// Until the server says no run waits for its verification.
+void WaitUntilNoRunWaits(int port) {
+    httplib::Client client("127.0.0.1", port);
+    for (;;) {
+        httplib::Result health = client.Get("/api/v1/health");
+        if (health && health->status == 200 && json::parse(health->body)["queued"] == 0)
+            return;
+        SleepMs(20);
+    }
+}
+
 // A client as the game's are: libcurl and the browsers send without
 // waiting on Nagle's algorithm (TCP_NODELAY), on a kept connection.
 httplib::Client PlayerClient(int port) {
@@ -246,13 +257,7 @@ RatedFigures Rated(const std::string& database, int perSecond, double seconds) {
         client.join();
     RatedFigures figures;
     figures.sentPerSecond = total / (static_cast<double>(NowNs() - start) / 1e9);
-    httplib::Client client("127.0.0.1", server.port);
-    for (;;) {
-        httplib::Result health = client.Get("/api/v1/health");
-        if (health && health->status == 200 && json::parse(health->body)["queued"] == 0)
-            break;
-        SleepMs(20);
-    }
+    WaitUntilNoRunWaits(server.port);
     figures.verifiedPerSecond = total / (static_cast<double>(NowNs() - start) / 1e9);
     StopServer(server);
     figures.p50Ms = Percentile(latencies, 50);
@@ -319,14 +324,7 @@ LoadFigures Load(const std::string& database) {
     for (std::thread& client : clients)
         client.join();
     int64_t loaded = NowNs();
-    // Verified: until no run waits.
-    httplib::Client client("127.0.0.1", server.port);
-    for (;;) {
-        httplib::Result health = client.Get("/api/v1/health");
-        if (health && health->status == 200 && json::parse(health->body)["queued"] == 0)
-            break;
-        SleepMs(20);
-    }
+    WaitUntilNoRunWaits(server.port);
     int64_t drained = NowNs();
     figures.peakKb = StatusKb(server.pid, "VmHWM:");
     kill(server.pid, SIGTERM);
