@@ -480,17 +480,21 @@ SubmittedRunLookup PostgresFindSameSubmission(Store& store, const std::string& t
     return WithConnection(store, SubmittedRunLookup::Unavailable, [&](PGconn* db, bool& lost) {
         Result run(Run(db,
                        "SELECT runs.id, runs.next_ticket, runs.replay, players.key_hash FROM runs "
-                       "JOIN players ON players.id = runs.player WHERE runs.ticket = $1",
+                       "JOIN players ON players.id = runs.player "
+                       "WHERE runs.ticket = $1 OR runs.next_ticket = $1",
                        Params().Add(ticket)));
         if (!run.Ok()) {
             lost = true;
             return SubmittedRunLookup::Unavailable;
         }
-        if (run.Rows() != 1 || run.Text(0, 3) != keyHash || run.Bytes(0, 2) != replay)
-            return SubmittedRunLookup::Other;
-        runId = run.Int(0, 0);
-        nextTicket = run.Text(0, 1);
-        return SubmittedRunLookup::Same;
+        for (int row = 0; row < run.Rows(); ++row) {
+            if (run.Text(row, 3) == keyHash && run.Bytes(row, 2) == replay) {
+                runId = run.Int(row, 0);
+                nextTicket = run.Text(row, 1);
+                return SubmittedRunLookup::Same;
+            }
+        }
+        return SubmittedRunLookup::Other;
     });
 }
 

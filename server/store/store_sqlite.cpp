@@ -375,15 +375,17 @@ SubmittedRunLookup SqliteFindSameSubmission(Store& store, const std::string& tic
     std::lock_guard<std::mutex> hold(engine.lock);
     Statement run(engine.db,
                   "SELECT runs.id, runs.next_ticket, runs.replay, players.key_hash FROM runs "
-                  "JOIN players ON players.id = runs.player WHERE runs.ticket = ?");
-    run.Bind(1, ticket);
-    if (!run.Row())
-        return run.Failed() ? SubmittedRunLookup::Unavailable : SubmittedRunLookup::Other;
-    if (run.Text(3) != keyHash || run.Blob(2) != replay)
-        return SubmittedRunLookup::Other;
-    runId = run.Int(0);
-    nextTicket = run.Text(1);
-    return SubmittedRunLookup::Same;
+                  "JOIN players ON players.id = runs.player "
+                  "WHERE runs.ticket = ? OR runs.next_ticket = ?");
+    run.Bind(1, ticket).Bind(2, ticket);
+    while (run.Row()) {
+        if (run.Text(3) == keyHash && run.Blob(2) == replay) {
+            runId = run.Int(0);
+            nextTicket = run.Text(1);
+            return SubmittedRunLookup::Same;
+        }
+    }
+    return run.Failed() ? SubmittedRunLookup::Unavailable : SubmittedRunLookup::Other;
 }
 
 ReplayLookup SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {

@@ -79,6 +79,13 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     EXPECT_EQ(again.status, 202) << again.text;
     EXPECT_EQ(again.body["run"], runA.body["run"]);
     EXPECT_EQ(again.body["next"], runA.body["next"]);
+    // And on the ticket its own run handed on (the browser lost the entry's
+    // removal from the outbox, not the ticket handed on): answered the same.
+    Reply onItsNext = Submit(runA.body["next"], sqlName, kKeyA, gameA);
+    EXPECT_EQ(onItsNext.status, 202) << onItsNext.text;
+    EXPECT_EQ(onItsNext.body["run"], runA.body["run"]);
+    EXPECT_EQ(onItsNext.body["next"], runA.body["next"]);
+    EXPECT_EQ(Submit(runA.body["next"], sqlName, kKeyB, gameA).status, 409) << "another player";
     EXPECT_EQ(Submit(a.id, sqlName, kKeyB, gameA).status, 409) << "another player";
     Reply reused = Submit(a.id, sqlName, kKeyA, gameB);
     EXPECT_EQ(reused.status, 409) << "another game";
