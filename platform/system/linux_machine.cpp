@@ -244,6 +244,14 @@ std::string AssetPath(const char* relative) {
     return gAssetDirectory.empty() ? relative : gAssetDirectory + "/" + relative;
 }
 
+bool RemoveFile(const char* name) {
+    return unlink(name) == 0;
+}
+
+bool RemoveEmptyDirectory(const char* name) {
+    return rmdir(name) == 0;
+}
+
 bool SecureRandomBytes(unsigned char* bytes, size_t count) {
     while (count > 0) {
         ssize_t got = getrandom(bytes, count, 0);

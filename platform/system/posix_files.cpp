@@ -79,14 +79,6 @@ std::vector<std::string> ListDirectory(const char* name) {
     return names;
 }
 
-bool RemoveFile(const char* name) {
-    return unlink(name) == 0;
-}
-
-bool RemoveEmptyDirectory(const char* name) {
-    return rmdir(name) == 0;
-}
-
 bool MakeMissingStartingFiles(const GameDirectory& directory, bool& made) {
     made = false;
     for (int i = 0; i < directory.startingFileCount; ++i) {

@@ -222,6 +222,16 @@ bool AppendLineWhole(const char* name, const std::string& header, const std::str
     return reason.empty();
 }
 
+// A removal on disk (IndexedDB) too before the game goes on: a game sent
+// and taken out of the outbox must not come back with the next page.
+bool RemoveFile(const char* name) {
+    return unlink(name) == 0 && TakeReason(SyncGameDirectory()).empty();
+}
+
+bool RemoveEmptyDirectory(const char* name) {
+    return rmdir(name) == 0 && TakeReason(SyncGameDirectory()).empty();
+}
+
 bool TakeInstanceLock() {
     if (TakeWebLock())
         return true;

@@ -44,7 +44,9 @@ bool AppendLineWhole(const char* name, const std::string& header, const std::str
                      std::string& reason, bool* written = nullptr);
 
 // A folder made if missing (true if it is there), the names in a folder
-// (none if it cannot be read), a file removed, a folder removed if empty.
+// (none if it cannot be read), a file removed, a folder removed if empty
+// (a removal on the disk before it returns where the system keeps the disk
+// apart: the browser's IndexedDB).
 bool MakeDirectory(const char* name);
 std::vector<std::string> ListDirectory(const char* name);
 bool RemoveFile(const char* name);

@@ -82,6 +82,26 @@ test('a name entered beside the field, a ranked game, its rank in the panel and 
     assert.match(await entry.textContent(), new RegExp(`^${player} ${score} 点 見る$`));
     assert.equal(await entry.locator('a').getAttribute('href'), `/?watch=${run}`);
     assert.deepEqual(elsewhere, [], 'nothing fetched from another address');
+
+    // Reloaded: the sent game's removal from the outbox reached the page's
+    // storage, so nothing is sent again and nothing is shown as refused.
+    const outbox = () => page.evaluate(() => {
+      try { return Module.FS.readdir('/game/outbox').filter(name => name.endsWith('.replay')); }
+      catch (e) { return []; }
+    });
+    assert.deepEqual(await outbox(), [], 'the outbox is empty before the reload');
+    // What IndexedDB holds, read back over the page's files: a removal that
+    // never reached it would bring the sent game back here.
+    await page.evaluate(() => new Promise((resolve, reject) =>
+      Module.FS.syncfs(true, error => error ? reject(error) : resolve())));
+    assert.deepEqual(await outbox(), [], 'the outbox is empty in the page\'s storage');
+    await page.reload();
+    await waitFor(page, isTitle, 30, 'the title after a reload');
+    assert.deepEqual(await outbox(), [], 'the outbox is empty after the reload');
+    if (await page.locator('#progress').isHidden()) await page.click('#progress-tab');
+    await own.filter({ hasText: '世界 1 位' }).waitFor({ timeout: 15000 });
+    assert.doesNotMatch(await page.locator('#progress').textContent(), /受け付けませんでした/);
+    assert.equal((await (await fetch(`${base}/api/v1/rankings/normal`)).json()).entries.length, 1);
     await page.close();
 
     // Watched from the server: the same results screen, the tables untouched.
