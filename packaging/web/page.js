@@ -140,9 +140,12 @@ document.getElementById('restart').addEventListener('click', () => {
 // --- Downloading and starting the game ------------------------------------
 
 // A file of the site, or an error that says which and why.
-function download(url, name = url) {
+// `missing`: what a 404 means, where it is not a file of the site missing.
+function download(url, name = url, missing = null) {
   return fetch(url).then(
     response => {
+      if (response.status === 404 && missing)
+        throw new Error(`${missing} (HTTP 404)`);
       if (!response.ok)
         throw new Error(`${name} がサーバーにありません (HTTP ${response.status})。サイトのファイルがそろっているか確かめてください`);
       return response;
@@ -357,7 +360,8 @@ function replayAsked() {
   if (watch !== null) {
     if (!/^[1-9][0-9]{0,17}$/.test(watch))
       throw new Error(`見るゲームの番号が正しくありません: ${watch}`);
-    return { name: `ランキングのゲーム ${watch} のリプレイ`, url: new URL(`/api/v1/replays/${watch}`, location.href).href };
+    return { name: `ランキングのゲーム ${watch} のリプレイ`, url: new URL(`/api/v1/replays/${watch}`, location.href).href,
+             missing: `ランキングにゲーム ${watch} はありません。ランキングから見るゲームを選び直してください` };
   }
   const asked = search.get('replay');
   if (asked === null) return null;
@@ -374,7 +378,7 @@ function start() {
   const wasm = download('mirutafu.wasm');
   wasm.catch(fail);  // said at once, not only once the script asks for it
   const watched = replay && (replay.bytes ? Promise.resolve(replay.bytes) :
-    download(replay.url, replay.name).then(response => bytesOf(replay.name, response)));
+    download(replay.url, replay.name, replay.missing).then(response => bytesOf(replay.name, response)));
   // Online: a ticket taken while the game downloads (a second at most).
   const online = !replay && playerName ? takeTicket().then(ticket =>
     ['--online', playerName, '--server', location.origin, '--ticket', ticket]) : Promise.resolve(['--offline']);

@@ -56,6 +56,12 @@ test('a file missing from the site is named, with the server\'s answer', async (
   }
 });
 
+test('a ranked game to watch that the server does not have is said not to exist', async () => {
+  const text = await messageOf(`${server.url}whole/?watch=999`);
+  assert.equal(text, 'ミルタフ: 始められません: ランキングにゲーム 999 はありません。' +
+                     'ランキングから見るゲームを選び直してください (HTTP 404)');
+});
+
 test('a download that fails is named, and the network blamed', async () => {
   const text = await messageOf(`${server.url}whole/`, async page => {
     await page.route('**/mirutafu.wasm', route => route.abort('internetdisconnected'));
