@@ -47,8 +47,15 @@ files=$(cd "$out/site" && ls | grep -v '^sw\.js$' | sort)
 hash=$(cd "$out/site" && cat $files | sha256sum | cut -c1-16)
 list=$(printf '"./"'; for file in $files; do printf ', "%s"' "$file"; done)
 sed -e "s/@SITE_HASH@/$hash/" -e "s|@SITE_FILES@|$list|" "$root/packaging/web/sw.js" >"$out/site/sw.js"
-total=0
+# Compressed beside themselves for a server that sends them so (the ranking
+# server does, to a browser that takes gzip): the game's largest downloads.
+for file in mirutafu.wasm mirutafu.js mirutafu.data page.js index.html; do
+    gzip -9 -k -n -f "$out/site/$file"
+done
+size=0 total=0
 for file in "$out"/site/*; do
+    [ "${file%.gz}" = "$file" ] || continue
+    size=$((size + $(stat -c %s "$file")))
     total=$((total + $(gzip -9c "$file" | wc -c)))
 done
-echo "$out/site ($(du -sk "$out/site" | cut -f1) KiB, $((total / 1024)) KiB gzipped)"
+echo "$out/site ($((size / 1024)) KiB, $((total / 1024)) KiB gzipped)"

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -72,17 +75,8 @@ const char* ContentTypeOf(const std::string& name) {
     return "application/octet-stream";
 }
 
-// A file of the site folder by the request's path; false when there is none
-// (no segment may climb out of the folder or name a hidden file).
-bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& segments,
-                   HttpResponse& response) {
-    std::string path = folder;
-    for (const std::string& segment : segments) {
-        if (segment.empty() || segment[0] == '.' || segment.find('\0') != std::string::npos)
-            return segments.size() == 1 && segment.empty() &&
-                   ServeSiteFile(folder, {"index.html"}, response);
-        path += "/" + segment;
-    }
+// A regular file of at most kSiteFileBytesMax, whole; false when there is none.
+bool ReadSiteFile(const std::string& path, std::string& body) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > kSiteFileBytesMax)
@@ -90,13 +84,62 @@ bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& se
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    std::string body(static_cast<size_t>(status.st_size), '\0');
+    body.assign(static_cast<size_t>(status.st_size), '\0');
     size_t read = std::fread(body.data(), 1, body.size(), file);
     std::fclose(file);
-    if (read != body.size())
+    return read == body.size();
+}
+
+// Whether the client takes gzip: the coding named in Accept-Encoding, and
+// not with a weight of 0.
+bool TakesGzip(const HttpRequest& request) {
+    std::string accepted = HeaderValue(request, "Accept-Encoding");
+    accepted.erase(std::remove_if(accepted.begin(), accepted.end(),
+                                  [](char c) { return c == ' ' || c == '\t'; }),
+                   accepted.end());
+    for (char& c : accepted)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t start = 0;
+    while (start <= accepted.size()) {
+        size_t end = std::min(accepted.find(',', start), accepted.size());
+        std::string coding = accepted.substr(start, end - start);
+        start = end + 1;
+        size_t semicolon = coding.find(';');
+        if (coding.substr(0, semicolon) != "gzip")
+            continue;
+        size_t weight = coding.find("q=", semicolon == std::string::npos ? 0 : semicolon);
+        return weight == std::string::npos || std::strtod(coding.c_str() + weight + 2, nullptr) > 0;
+    }
+    return false;
+}
+
+// A file of the site folder by the request's path; false when there is none
+// (no segment may climb out of the folder or name a hidden file). Its gzip
+// copy beside it (FILE.gz, made with the site) goes to a client that takes
+// gzip.
+bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& segments,
+                   const HttpRequest& request, HttpResponse& response) {
+    std::string path = folder;
+    for (const std::string& segment : segments) {
+        if (segment.empty() || segment[0] == '.' || segment.find('\0') != std::string::npos)
+            return segments.size() == 1 && segment.empty() &&
+                   ServeSiteFile(folder, {"index.html"}, request, response);
+        path += "/" + segment;
+    }
+    std::string body;
+    if (!ReadSiteFile(path, body))
         return false;
+    std::string compressed;
+    bool hasCompressed = ReadSiteFile(path + ".gz", compressed);
     response.status = 200;
-    SetContent(response, std::move(body), ContentTypeOf(path));
+    if (hasCompressed)
+        SetHeader(response, "Vary", "Accept-Encoding");
+    if (hasCompressed && TakesGzip(request)) {
+        SetHeader(response, "Content-Encoding", "gzip");
+        SetContent(response, std::move(compressed), ContentTypeOf(path));
+    } else {
+        SetContent(response, std::move(body), ContentTypeOf(path));
+    }
     return true;
 }
 
@@ -127,7 +170,7 @@ void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& res
         return RefuseJson(response, 405, "this path takes " + allowed + " only");
     }
     if (method == "GET" && !routes.siteFolder.empty() &&
-        ServeSiteFile(routes.siteFolder, segments, response)) {
+        ServeSiteFile(routes.siteFolder, segments, request, response)) {
         request.route = "site";
         return;
     }

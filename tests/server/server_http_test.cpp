@@ -389,6 +389,35 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "<title>ミルタフ</title>");
     EXPECT_EQ(Get("/missing.js").status, 404);
+    // A file with its gzip copy beside it: the copy to a client that takes
+    // gzip, the file itself to one that does not (or refuses it with q=0).
+    std::ofstream(site + "/mirutafu.wasm", std::ios::binary) << "plain bytes";
+    std::ofstream(site + "/mirutafu.wasm.gz", std::ios::binary) << "gzip bytes";
+    struct Asked {
+        const char* acceptEncoding;
+        const char* body;
+        bool gzip;
+    } asked[] = {
+        {"gzip, deflate, br", "gzip bytes", true}, {"br;q=1.0, GZIP;q=0.5", "gzip bytes", true},
+        {"gzip;q=0", "plain bytes", false},        {"deflate", "plain bytes", false},
+        {nullptr, "plain bytes", false},
+    };
+    for (const Asked& each : asked) {
+        std::string request = "GET /mirutafu.wasm HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+        if (each.acceptEncoding != nullptr)
+            request += std::string("Accept-Encoding: ") + each.acceptEncoding + "\r\n";
+        int fd = ConnectTo(port_);
+        ASSERT_GE(fd, 0);
+        send(fd, (request + "\r\n").data(), request.size() + 2, MSG_NOSIGNAL);
+        std::string answer = ReadUntilClosed(fd, 10);
+        close(fd);
+        const char* what = each.acceptEncoding ? each.acceptEncoding : "(none)";
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << what << ": " << answer;
+        EXPECT_EQ(answer.substr(answer.size() - std::strlen(each.body)), each.body) << what;
+        EXPECT_EQ(answer.find("Content-Encoding: gzip") != std::string::npos, each.gzip) << what;
+        EXPECT_NE(answer.find("Content-Type: application/wasm"), std::string::npos) << what;
+        EXPECT_NE(answer.find("Vary: Accept-Encoding"), std::string::npos) << what;
+    }
 
     EXPECT_EQ(Get("/api/v1/health").body["status"], "ok");
     EXPECT_EQ(Get("/api/v1/rankings/easy").status, 404);
