@@ -10,7 +10,7 @@
 #include "online/online_settings.h"
 #include "online/world_view.h"
 #include "platform/platform_implementation.h"
-#include "platform/system/system_desktop.h"
+#include "platform/system/system_session.h"
 #include "records/interrupted_game.h"
 #include "replay/replay_commands.h"
 

@@ -7,8 +7,8 @@
 #include "history/progress_data.h"
 #include "history/stats.h"
 #include "history/stats_page.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_page.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // time, files and the desktop and names nothing of the game: its files
 // (system_files.h: the score, history, replay and outbox code write real
 // files, which the tests put faults into), its clocks and HTTP exchanges for
-// the world rankings (system_clock.h, system_network.h: online/), and the
-// desktop around the game (system_desktop.h: the entry point's lock and
-// session, the browser's page beside the field for history/progress.cpp).
+// the world rankings (system_clock.h, system_network.h: online/), the
+// program's session and lock (system_session.h: the entry point) and the
+// browser's page beside the field (system_page.h: history/progress.cpp).
 // Results are 0 on success and -1 on failure
 // unless said otherwise; handles are opaque integers and -1 is the invalid
 // handle, with which drawing and playing do nothing. Strings are UTF-8.

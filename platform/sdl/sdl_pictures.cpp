@@ -9,7 +9,6 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
 
 namespace {

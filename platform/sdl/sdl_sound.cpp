@@ -9,8 +9,9 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_session.h"
+#include "platform/system/system_sound.h"
 
 namespace {
 

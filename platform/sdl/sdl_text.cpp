@@ -11,8 +11,8 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_fonts.h"
 
 namespace {
 

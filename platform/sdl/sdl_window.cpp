@@ -6,8 +6,10 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/system/system_clock.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_fonts.h"
+#include "platform/system/system_session.h"
+#include "platform/system/system_window.h"
 
 SdlPlatform gSdl;
 

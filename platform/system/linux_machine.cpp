@@ -18,9 +18,9 @@
 
 #include "platform/system/posix_files.h"
 #include "platform/system/system_clock.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
 #include "platform/system/system_network.h"
+#include "platform/system/system_session.h"
 
 int64_t MonotonicNs() {
     timespec now{};

@@ -14,9 +14,13 @@
 #include "platform/logic/frame_pacing.h"
 #include "platform/system/posix_files.h"
 #include "platform/system/system_clock.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_fonts.h"
 #include "platform/system/system_network.h"
+#include "platform/system/system_page.h"
+#include "platform/system/system_session.h"
+#include "platform/system/system_sound.h"
+#include "platform/system/system_window.h"
 
 // The JavaScript below is kept from clang-format and written without arrow
 // functions: this emscripten passes it through the C preprocessor, which

@@ -28,9 +28,13 @@
 #include "platform/system/background_exchanges.h"
 #include "platform/system/posix_files.h"
 #include "platform/system/system_clock.h"
-#include "platform/system/system_desktop.h"
 #include "platform/system/system_files.h"
+#include "platform/system/system_fonts.h"
 #include "platform/system/system_network.h"
+#include "platform/system/system_page.h"
+#include "platform/system/system_session.h"
+#include "platform/system/system_sound.h"
+#include "platform/system/system_window.h"
 
 namespace {
 

@@ -4,8 +4,12 @@
 // files, the clock and the lock are every Linux program's (linux_machine.cpp).
 #include <string>
 
-#include "platform/system/system_desktop.h"
+#include "platform/system/system_fonts.h"
 #include "platform/system/system_network.h"
+#include "platform/system/system_page.h"
+#include "platform/system/system_session.h"
+#include "platform/system/system_sound.h"
+#include "platform/system/system_window.h"
 
 void PrepareDesktopSession() {}
 
