@@ -150,7 +150,7 @@ AttackFigures Attack(const std::string& database) {
     std::atomic<bool> watching{true};
     std::thread memory([&] {
         while (watching) {
-            figures.residentMaxKb = std::max(figures.residentMaxKb, ResidentKiB(server.pid));
+            figures.residentMaxKb = std::max(figures.residentMaxKb, StatusKb(server.pid, "VmRSS:"));
             SleepMs(20);
         }
     });

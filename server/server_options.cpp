@@ -193,7 +193,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             value = argv[++i];
         }
         if (!spec->apply(options, value)) {
-            reason = given + " " + value + ": " + spec->problem;
+            reason =
+                given + (value != nullptr ? std::string(" ") + value : "") + ": " + spec->problem;
             return false;
         }
     }

@@ -126,20 +126,22 @@ bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& se
                    ServeSiteFile(folder, {"index.html"}, request, response);
         path += "/" + segment;
     }
-    std::string body;
-    if (!ReadSiteFile(path, body))
+    // Only the copy that is sent is read; the file itself must be there.
+    struct stat plain {
+    }, copy{};
+    if (stat(path.c_str(), &plain) != 0 || !S_ISREG(plain.st_mode))
         return false;
-    std::string compressed;
-    bool hasCompressed = ReadSiteFile(path + ".gz", compressed);
+    bool hasCompressed = stat((path + ".gz").c_str(), &copy) == 0 && S_ISREG(copy.st_mode);
+    bool compressed = hasCompressed && TakesGzip(request);
+    std::string body;
+    if (!ReadSiteFile(compressed ? path + ".gz" : path, body))
+        return false;
     response.status = 200;
     if (hasCompressed)
         SetHeader(response, "Vary", "Accept-Encoding");
-    if (hasCompressed && TakesGzip(request)) {
+    if (compressed)
         SetHeader(response, "Content-Encoding", "gzip");
-        SetContent(response, std::move(compressed), ContentTypeOf(path));
-    } else {
-        SetContent(response, std::move(body), ContentTypeOf(path));
-    }
+    SetContent(response, std::move(body), ContentTypeOf(path));
     return true;
 }
 

@@ -3,10 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "core/modes.h"
 #include "server/rules/json_answers.h"

@@ -68,6 +68,8 @@ void VerifyQueuedRuns(ServerState& state) {
         if (status == "held")
             reason = "a moderator looks at it before it is ranked (above " + verified.mode +
                      "'s ceiling of " + std::to_string(ceiling) + ")";
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         // The verdict is kept until the database takes it (a restart, say);
         // a process stopped before that leaves the run to its lease.
         bool finished = false;
@@ -77,9 +79,7 @@ void VerifyQueuedRuns(ServerState& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!finished)
             continue;
-        CountVerification(
-            state.metrics, status,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        CountVerification(state.metrics, status, seconds);
         LogLine(json{{"event", "verdict"},
                      {"run", run.id},
                      {"status", status},
