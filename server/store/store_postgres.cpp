@@ -83,8 +83,15 @@ PGresult* Run(PGconn* db, const char* sql, const Params& params = {}) {
                         lengths.data(), params.formats.data(), 0);
 }
 
+// libpq writes the server's notices to stderr by itself, a connection's end
+// among them ("FATAL: terminating connection ..." as the server stops): not a
+// line of the server's JSON log. The store's callers see a lost connection in
+// their results, and the log says when the database goes away.
+void IgnoreNotice(void*, const char*) {}
+
 PGconn* Connect(const std::string& url, std::string& reason) {
     PGconn* db = PQconnectdb(url.c_str());
+    PQsetNoticeProcessor(db, IgnoreNotice, nullptr);
     if (PQstatus(db) != CONNECTION_OK) {
         reason = PQerrorMessage(db);
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
