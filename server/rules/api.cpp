@@ -196,6 +196,32 @@ void SubmitRun(ServerState& state, const HttpRequest& request, HttpResponse& res
     Unavailable(response);
 }
 
+// A name chosen by a player: taken for the key now, so that a name that is
+// another's is refused when it is chosen, not after a whole game.
+void ClaimNameForKey(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        return Refuse(response, 400, "the body is not a JSON object");
+    for (const char* field : {"name", "key"}) {
+        if (!body.contains(field) || !body[field].is_string())
+            return Refuse(response, 400,
+                          std::string("the field \"") + field + "\" is missing or not a string");
+    }
+    std::string name, reason, key = body["key"];
+    if (!NormalisePlayerName(body["name"], name, reason))
+        return Refuse(response, 422, reason);
+    if (!WellFormedKey(key))
+        return Refuse(response, 400, "the key must be 32 to 128 letters, digits, '-' or '_'");
+    switch (ClaimPlayerName(state.store, name, HashKey(key))) {
+        case NameClaim::Yours:
+            return Answer(response, 200, json{{"name", name}, {"status", "yours"}});
+        case NameClaim::Taken:
+            return Refuse(response, 403, "the name belongs to another player's key");
+        case NameClaim::Unavailable:
+            return Unavailable(response);
+    }
+}
+
 void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     int64_t id = 0;
     if (!ParseRunId(request.pathParameters[0], id))
@@ -315,6 +341,11 @@ void AddRoutes(Routes& routes, ServerState& state) {
              [&state](const HttpRequest& request, HttpResponse& response) {
                  if (WithinRate(state.submissions, request, response))
                      SubmitRun(state, request, response);
+             });
+    AddRoute(routes, "POST", "/api/v1/names",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 if (WithinRate(state.submissions, request, response))
+                     ClaimNameForKey(state, request, response);
              });
     AddRoute(routes, "POST", "/api/v1/tickets/*/begun",
              [&state](const HttpRequest& request, HttpResponse& response) {

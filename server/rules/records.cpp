@@ -42,3 +42,7 @@ Submission QueueRun(Store& store, const std::string& ticket, const std::string& 
     return StoreRun(store, ticket, name, NameSkeleton(name), keyHash, replay, nowMs, followOn,
                     JudgeTicket, runId, waitedMs);
 }
+
+NameClaim ClaimPlayerName(Store& store, const std::string& name, const std::string& keyHash) {
+    return ClaimName(store, name, NameSkeleton(name), keyHash);
+}

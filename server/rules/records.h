@@ -27,3 +27,7 @@ TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint3
 Submission QueueRun(Store& store, const std::string& ticket, const std::string& name,
                     const std::string& keyHash, const std::vector<unsigned char>& replay,
                     int64_t nowMs, const FollowOn& followOn, int64_t& runId, int64_t waitedMs = -1);
+
+// The player's name taken for the key before a game is sent (held by the
+// oldest key among the names that look the same).
+NameClaim ClaimPlayerName(Store& store, const std::string& name, const std::string& keyHash);

@@ -67,6 +67,12 @@ Submission StoreRun(Store& store, const std::string& ticket, const std::string& 
     return Counted(store, submission, submission == Submission::Failed);
 }
 
+NameClaim ClaimName(Store& store, const std::string& name, const std::string& skeleton,
+                    const std::string& keyHash) {
+    NameClaim claim = store.backend->claimName(store, name, skeleton, keyHash);
+    return Counted(store, claim, claim == NameClaim::Unavailable);
+}
+
 SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
                                       const std::string& keyHash,
                                       const std::vector<unsigned char>& replay, int64_t& runId,

@@ -68,6 +68,12 @@ Submission StoreRun(Store& store, const std::string& ticket, const std::string& 
                     const std::vector<unsigned char>& replay, int64_t nowMs,
                     const FollowOn& followOn, TicketRule rule, int64_t& runId, int64_t waitedMs);
 
+// The name taken for the key, as a submission takes it, before any game is
+// sent: Taken when it (or a name that looks the same) is another key's.
+enum class NameClaim { Yours, Taken, Unavailable };
+NameClaim ClaimName(Store& store, const std::string& name, const std::string& skeleton,
+                    const std::string& keyHash);
+
 // The run a used ticket served, when the same player sent the same replay
 // with it (a game sent again because its answer was lost): its number and
 // the ticket it handed on.

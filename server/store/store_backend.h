@@ -16,6 +16,8 @@ struct StoreBackend {
                            const std::vector<unsigned char>& replay, int64_t nowMs,
                            const FollowOn& followOn, TicketRule rule, int64_t& runId,
                            int64_t waitedMs);
+    NameClaim (*claimName)(Store& store, const std::string& name, const std::string& skeleton,
+                           const std::string& keyHash);
     SubmittedRunLookup (*findSameSubmission)(Store& store, const std::string& ticket,
                                              const std::string& keyHash,
                                              const std::vector<unsigned char>& replay,

@@ -275,6 +275,32 @@ TicketRead PostgresReadTicket(Store& store, const std::string& id, TicketRow& ro
     });
 }
 
+// The player who owns `name` for `keyHash`, made if the name is new. Names
+// that look the same are claimed one at a time; the oldest owns them all
+// (the name itself may be older still, kept before names had skeletons).
+// Inside a transaction.
+NameClaim PlayerOwning(PGconn* db, const std::string& name, const std::string& skeleton,
+                       const std::string& keyHash, int64_t& player) {
+    Result locked(Run(db, "SELECT pg_advisory_xact_lock(hashtext($1))", Params().Add(skeleton)));
+    Result lookalike(Run(db, "SELECT key_hash FROM players WHERE skeleton = $1 ORDER BY id LIMIT 1",
+                         Params().Add(skeleton)));
+    if (!locked.Ok() || !lookalike.Ok())
+        return NameClaim::Unavailable;
+    if (lookalike.Rows() == 1 && lookalike.Text(0, 0) != keyHash)
+        return NameClaim::Taken;
+    Result claimed(Run(db,
+                       "INSERT INTO players (name, key_hash, skeleton) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (name) DO NOTHING",
+                       Params().Add(name).Add(keyHash).Add(skeleton)));
+    Result owner(Run(db, "SELECT id, key_hash FROM players WHERE name = $1", Params().Add(name)));
+    if (!claimed.Ok() || owner.Rows() != 1)
+        return NameClaim::Unavailable;
+    if (owner.Text(0, 1) != keyHash)
+        return NameClaim::Taken;
+    player = owner.Int(0, 0);
+    return NameClaim::Yours;
+}
+
 Submission PostgresStoreRun(Store& store, const std::string& ticket, const std::string& name,
                             const std::string& skeleton, const std::string& keyHash,
                             const std::vector<unsigned char>& replay, int64_t nowMs,
@@ -299,28 +325,15 @@ Submission PostgresStoreRun(Store& store, const std::string& ticket, const std::
             case TicketState::Usable:
                 break;
         }
-        // Names that look the same are claimed one at a time; the oldest
-        // owns them all (the name itself may be older still, kept before
-        // names had skeletons).
-        Result locked(
-            Run(db, "SELECT pg_advisory_xact_lock(hashtext($1))", Params().Add(skeleton)));
-        Result lookalike(Run(db,
-                             "SELECT key_hash FROM players WHERE skeleton = $1 ORDER BY id LIMIT 1",
-                             Params().Add(skeleton)));
-        if (!locked.Ok() || !lookalike.Ok())
-            return Submission::Failed;
-        if (lookalike.Rows() == 1 && lookalike.Text(0, 0) != keyHash)
-            return Submission::NameTaken;
-        Result claimed(Run(db,
-                           "INSERT INTO players (name, key_hash, skeleton) VALUES ($1, $2, $3) "
-                           "ON CONFLICT (name) DO NOTHING",
-                           Params().Add(name).Add(keyHash).Add(skeleton)));
-        Result owner(
-            Run(db, "SELECT id, key_hash FROM players WHERE name = $1", Params().Add(name)));
-        if (!claimed.Ok() || owner.Rows() != 1)
-            return Submission::Failed;
-        if (owner.Text(0, 1) != keyHash)
-            return Submission::NameTaken;
+        int64_t player = 0;
+        switch (PlayerOwning(db, name, skeleton, keyHash, player)) {
+            case NameClaim::Taken:
+                return Submission::NameTaken;
+            case NameClaim::Unavailable:
+                return Submission::Failed;
+            case NameClaim::Yours:
+                break;
+        }
         Result used(Run(db, "UPDATE tickets SET used = TRUE WHERE id = $1", Params().Add(ticket)));
         Result queued(
             Run(db,
@@ -328,7 +341,7 @@ Submission PostgresStoreRun(Store& store, const std::string& ticket, const std::
                 "next_ticket, waited_ms) VALUES ($1, $2, $3, $4, 'queued', $5, $6) RETURNING id",
                 Params()
                     .Add(ticket)
-                    .Add(owner.Int(0, 0))
+                    .Add(player)
                     .Add(replay)
                     .Add(nowMs)
                     .Add(followOn.ticket)
@@ -345,6 +358,19 @@ Submission PostgresStoreRun(Store& store, const std::string& ticket, const std::
                  .Ok())
             return Submission::Failed;
         return Commit(db) ? Submission::Queued : Submission::Failed;
+    });
+}
+
+NameClaim PostgresClaimName(Store& store, const std::string& name, const std::string& skeleton,
+                            const std::string& keyHash) {
+    return WithConnection(store, NameClaim::Unavailable, [&](PGconn* db, bool&) {
+        if (!Begin(db))
+            return NameClaim::Unavailable;
+        int64_t player = 0;
+        NameClaim claim = PlayerOwning(db, name, skeleton, keyHash, player);
+        if (claim != NameClaim::Yours)
+            return claim;  // rolled back as the connection is given back
+        return Commit(db) ? NameClaim::Yours : NameClaim::Unavailable;
     });
 }
 
@@ -693,6 +719,7 @@ const StoreBackend kPostgresStore = {
     PostgresAddTicket,
     PostgresReadTicket,
     PostgresStoreRun,
+    PostgresClaimName,
     PostgresFindSameSubmission,
     PostgresTakeQueuedRun,
     PostgresFinishRun,

@@ -163,6 +163,39 @@ TicketRead SqliteReadTicket(Store& store, const std::string& id, TicketRow& row)
     return TicketIn(engine.db, id, row);
 }
 
+// The player who owns `name` for `keyHash`, made if the name is new: the
+// oldest name that looks the same owns this one (the name itself may be
+// older still, kept before names had skeletons). Inside a transaction.
+NameClaim PlayerOwning(sqlite3* db, const std::string& name, const std::string& skeleton,
+                       const std::string& keyHash, int64_t& player) {
+    Statement lookalike(db, "SELECT key_hash FROM players WHERE skeleton = ? ORDER BY id LIMIT 1");
+    lookalike.Bind(1, skeleton);
+    bool lookalikeFound = lookalike.Row();
+    if (lookalike.Failed())
+        return NameClaim::Unavailable;
+    if (lookalikeFound && lookalike.Text(0) != keyHash)
+        return NameClaim::Taken;
+    Statement same(db, "SELECT id, key_hash FROM players WHERE name = ?");
+    same.Bind(1, name);
+    bool sameFound = same.Row();
+    if (same.Failed())
+        return NameClaim::Unavailable;
+    if (sameFound) {
+        if (same.Text(1) != keyHash)
+            return NameClaim::Taken;
+        player = same.Int(0);
+        return NameClaim::Yours;
+    }
+    if (!Statement(db, "INSERT INTO players (name, key_hash, skeleton) VALUES (?, ?, ?)")
+             .Bind(1, name)
+             .Bind(2, keyHash)
+             .Bind(3, skeleton)
+             .Done())
+        return NameClaim::Unavailable;
+    player = sqlite3_last_insert_rowid(db);
+    return NameClaim::Yours;
+}
+
 Submission SqliteStoreRun(Store& store, const std::string& ticket, const std::string& name,
                           const std::string& skeleton, const std::string& keyHash,
                           const std::vector<unsigned char>& replay, int64_t nowMs,
@@ -189,35 +222,14 @@ Submission SqliteStoreRun(Store& store, const std::string& ticket, const std::st
         case TicketState::Usable:
             break;
     }
-    // The oldest name that looks the same owns this one; the name itself
-    // may be older still (kept before names had skeletons).
-    Statement lookalike(engine.db,
-                        "SELECT key_hash FROM players WHERE skeleton = ? ORDER BY id LIMIT 1");
-    lookalike.Bind(1, skeleton);
-    bool lookalikeFound = lookalike.Row();
-    if (lookalike.Failed())
-        return Submission::Failed;
-    if (lookalikeFound && lookalike.Text(0) != keyHash)
-        return Submission::NameTaken;
-    Statement same(engine.db, "SELECT id, key_hash FROM players WHERE name = ?");
-    same.Bind(1, name);
-    bool sameFound = same.Row();
-    if (same.Failed())
-        return Submission::Failed;
     int64_t player = 0;
-    if (sameFound) {
-        if (same.Text(1) != keyHash)
+    switch (PlayerOwning(engine.db, name, skeleton, keyHash, player)) {
+        case NameClaim::Taken:
             return Submission::NameTaken;
-        player = same.Int(0);
-    }
-    if (player == 0) {
-        if (!Statement(engine.db, "INSERT INTO players (name, key_hash, skeleton) VALUES (?, ?, ?)")
-                 .Bind(1, name)
-                 .Bind(2, keyHash)
-                 .Bind(3, skeleton)
-                 .Done())
+        case NameClaim::Unavailable:
             return Submission::Failed;
-        player = sqlite3_last_insert_rowid(engine.db);
+        case NameClaim::Yours:
+            break;
     }
     if (!Statement(engine.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
         return Submission::Failed;
@@ -244,6 +256,20 @@ Submission SqliteStoreRun(Store& store, const std::string& ticket, const std::st
              .Done())
         return Submission::Failed;
     return transaction.Commit() ? Submission::Queued : Submission::Failed;
+}
+
+NameClaim SqliteClaimName(Store& store, const std::string& name, const std::string& skeleton,
+                          const std::string& keyHash) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Transaction transaction(engine.db);
+    if (!transaction.open)
+        return NameClaim::Unavailable;
+    int64_t player = 0;
+    NameClaim claim = PlayerOwning(engine.db, name, skeleton, keyHash, player);
+    if (claim == NameClaim::Yours && !transaction.Commit())
+        return NameClaim::Unavailable;
+    return claim;
 }
 
 bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
@@ -598,6 +624,7 @@ const StoreBackend kSqliteStore = {
     SqliteAddTicket,
     SqliteReadTicket,
     SqliteStoreRun,
+    SqliteClaimName,
     SqliteFindSameSubmission,
     SqliteTakeQueuedRun,
     SqliteFinishRun,

@@ -291,6 +291,42 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
 INSTANTIATE_TEST_SUITE_P(Engines, FairHandTest, ::testing::Values("sqlite"), EngineName);
 
 // Refused at the door, each with its reason, and nothing stored.
+TEST_P(ServerTest, ANameIsTakenForItsKeyWhenChosenAndRefusedToAnotherWithItsReason) {
+    ASSERT_TRUE(StartServer());
+    auto claim = [this](const json& body) { return Post("/api/v1/names", body.dump()); };
+    struct Case {
+        const char* what;
+        json body;
+        int status;
+        std::string said;  // the name answered, or the start of the error
+    };
+    std::vector<Case> cases = {
+        {"a new name", {{"name", "Taro"}, {"key", kKeyA}}, 200, "Taro"},
+        {"the same name again by its key", {{"name", "Taro"}, {"key", kKeyA}}, 200, "Taro"},
+        {"written otherwise by its key", {{"name", "TARO"}, {"key", kKeyA}}, 200, "TARO"},
+        {"by another key", {{"name", "Taro"}, {"key", kKeyB}}, 403, "the name belongs to another"},
+        {"a look-alike by another key", {{"name", "taro"}, {"key", kKeyB}}, 403,
+         "the name belongs to another"},
+        {"full-width letters, normalised", {{"name", "ＴＡＲＯ"}, {"key", kKeyB}}, 403,
+         "the name belongs to another"},
+        {"another name for the other key", {{"name", "はなこ"}, {"key", kKeyB}}, 200, "はなこ"},
+        {"an empty name", {{"name", ""}, {"key", kKeyA}}, 422, "the name must be 1 to 16"},
+        {"a short key", {{"name", "jiro"}, {"key", "short"}}, 400, "the key must be"},
+        {"no key", {{"name", "jiro"}}, 400, "the field \"key\" is missing"},
+        {"a name that is a number", {{"name", 5}, {"key", kKeyA}}, 400, "the field \"name\""},
+    };
+    for (const Case& c : cases) {
+        Reply reply = claim(c.body);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.text;
+        if (c.status == 200)
+            EXPECT_EQ(reply.body.value("name", ""), c.said) << c.what << ": " << reply.text;
+        else
+            EXPECT_EQ(reply.body.value("error", "").rfind(c.said, 0), 0u)
+                << c.what << ": " << reply.text;
+    }
+    EXPECT_EQ(Post("/api/v1/names", "{\"name\": ").status, 400) << "not JSON";
+}
+
 TEST_P(ServerTest, SubmissionsThatCannotBeRankedAreRefusedWithTheirReasons) {
     ASSERT_TRUE(StartServer({"--late-slack", "1", "--ticket-lifetime", "3"}));
     Ticket late = TakeTicket(), expired = TakeTicket();

@@ -375,6 +375,14 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     EXPECT_EQ(QueueRun(store_, "four", "Name", "key-1", {1}, 10, {}, run), Submission::Queued)
         << "its own key may write it so";
     EXPECT_EQ(QueueRun(store_, "five", "nome", "key-2", {1}, 10, {}, run), Submission::Queued);
+    // A name taken before any game was sent is held as a sent game's.
+    EXPECT_EQ(ClaimPlayerName(store_, "kana", "key-3"), NameClaim::Yours);
+    EXPECT_EQ(ClaimPlayerName(store_, "kana", "key-3"), NameClaim::Yours) << "claimed again";
+    EXPECT_EQ(ClaimPlayerName(store_, "KANA", "key-2"), NameClaim::Taken);
+    EXPECT_EQ(ClaimPlayerName(store_, "name", "key-3"), NameClaim::Taken);
+    ASSERT_TRUE(AddTicket(store_, "seven", 8, 0, 100));
+    EXPECT_EQ(QueueRun(store_, "seven", "kana", "key-2", {1}, 10, {}, run), Submission::NameTaken);
+    EXPECT_EQ(QueueRun(store_, "seven", "kana", "key-3", {1}, 10, {}, run), Submission::Queued);
     if (GetParam() == "sqlite") {
         // Names kept before names had skeletons are given theirs on opening.
         CloseStore(store_);
