@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "online/outbox.h"
+#include "online/server_reasons.h"
 #include "online/world_exchanges.h"
 #include "platform/platform.h"
 #include "platform/system/system_clock.h"
@@ -56,7 +57,7 @@ void Answered(OnlineRun& run, const HttpAnswer& answer) {
             break;
         case SubmissionOutcome::Refused:
             std::fprintf(stderr, "ミルタフ: the ranking server refused %s: %s\n",
-                         run.sending.c_str(), reason.c_str());
+                         run.sending.c_str(), WithJapanese(reason).c_str());
             MoveEntryAside(run.sending, reason);
             break;
         case SubmissionOutcome::TryLater:

@@ -83,6 +83,26 @@ bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed,
     return true;
 }
 
+HttpRequest NameClaimRequest(const std::string& server, const std::string& name,
+                             const std::string& key, int timeoutMs) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = server + "/api/v1/names";
+    request.contentType = "application/json";
+    request.body = json{{"name", name}, {"key", key}}.dump();
+    request.timeoutMs = timeoutMs;
+    return request;
+}
+
+NameClaimOutcome ReadNameClaim(const HttpAnswer& answer, std::string& reason) {
+    if (answer.status == 200)
+        return NameClaimOutcome::Yours;
+    reason = DescribeFailure(answer);
+    return answer.status == 400 || answer.status == 403 || answer.status == 422
+               ? NameClaimOutcome::Refused
+               : NameClaimOutcome::NoAnswer;
+}
+
 HttpRequest GameBegunRequest(const std::string& server, const std::string& ticket, int64_t frame) {
     HttpRequest request;
     request.method = "POST";

@@ -19,6 +19,17 @@ std::string Base64(const std::vector<unsigned char>& bytes);
 HttpRequest TicketRequest(const std::string& server, int timeoutMs);
 bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason);
 
+// The player's name claimed for the key when it is chosen, so that a name
+// that is another's is refused at once rather than after a game.
+HttpRequest NameClaimRequest(const std::string& server, const std::string& name,
+                             const std::string& key, int timeoutMs);
+enum class NameClaimOutcome {
+    Yours,     // the name is the key's from now on
+    Refused,   // another's or no name: the server's `reason`
+    NoAnswer,  // not checked: no answer, busy, or the server's own fault
+};
+NameClaimOutcome ReadNameClaim(const HttpAnswer& answer, std::string& reason);
+
 // The run's game began its countdown on `frame`: said as it happens, its
 // time the server's own (the answer is not waited for).
 HttpRequest GameBegunRequest(const std::string& server, const std::string& ticket, int64_t frame);

@@ -6,6 +6,7 @@
 #include "history/html_text.h"
 #include "online/online_run.h"
 #include "online/online_settings.h"
+#include "online/server_reasons.h"
 #include "platform/system/system_clock.h"
 #include "platform/system/system_files.h"
 
@@ -77,7 +78,7 @@ std::string DescribeStanding(const SentGame& game, bool html) {
     }
     if (standing.status == "queued")
         return score + (html ? " 点: 確認待ち" : ": waiting for its verification");
-    std::string why = standing.reason.empty() ? "" : " (" + standing.reason + ")";
+    std::string why = standing.reason.empty() ? "" : " (" + WithJapanese(standing.reason) + ")";
     return score + ": " + standing.status + why;
 }
 
@@ -156,7 +157,7 @@ std::string FormatWorldView(const WorldView& view) {
     text += "  outbox: " + std::to_string(view.waiting) + " waiting to be sent, " +
             std::to_string(view.refused.size()) + " refused\n";
     for (const RefusedGame& game : view.refused)
-        text += "  refused: " + game.entry + ": " + game.reason + "\n";
+        text += "  refused: " + game.entry + ": " + WithJapanese(game.reason) + "\n";
     return text;
 }
 
@@ -181,7 +182,7 @@ std::string FormatWorldViewHtml(const WorldView& view) {
     html += "<p>送信待ち: " + std::to_string(view.waiting) +
             " 件、拒否: " + std::to_string(view.refused.size()) + " 件</p>\n";
     for (const RefusedGame& game : view.refused)
-        html += "<p class=\"none\">" + EscapeHtml(game.entry) + ": " + EscapeHtml(game.reason) +
+        html += "<p class=\"none\">" + EscapeHtml(game.entry) + ": " + EscapeHtml(WithJapanese(game.reason)) +
                 "</p>\n";
     return html + "</section>\n";
 }

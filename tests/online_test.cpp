@@ -250,10 +250,32 @@ TEST_F(OnlineGameTest, ARefusedGameIsMovedAsideAndStatsGivesTheServersReason) {
     std::string stats = Stats();
     EXPECT_NE(stats.find("1 refused"), std::string::npos) << stats;
     EXPECT_NE(stats.find("-normal-" + std::to_string(score) + "-"), std::string::npos) << stats;
-    EXPECT_NE(stats.find("the ticket has expired (HTTP 410)"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("the ticket has expired (HTTP 410) 「チケットの期限が切れました"),
+              std::string::npos)
+        << "the server's reason, and in Japanese: " << stats;
     // Its replay is kept aside all the same.
     EXPECT_NE(Output("ls " + Quote(work_ + "/outbox/refused")).find(".replay\n"),
               std::string::npos);
+}
+
+TEST_F(OnlineGameTest, ANameThatIsAnothersIsRefusedWhenChosenWithItsReasonInJapanese) {
+    StartRankingServer();
+    httplib::Client client("127.0.0.1", port_);
+    auto taken = client.Post("/api/v1/names",
+                             json{{"name", kPlayer}, {"key", std::string(40, 'o')}}.dump(),
+                             "application/json");
+    ASSERT_TRUE(taken && taken->status == 200);
+    std::string said = Command("--online " + Quote(kPlayer) + " --server " + Address() +
+                               " 2>&1; echo exit=$?");
+    EXPECT_NE(said.find(std::string("cannot join the world rankings as ") + kPlayer +
+                        ": the name belongs to another player's key (HTTP 403) "
+                        "「この名前はほかのプレイヤーが使っています。別の名前で参加してください」\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("exit=1\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("online as"), std::string::npos) << said;
+    EXPECT_EQ(Output("ls " + Quote(work_) + " | grep -c online.cfg"), "0\n")
+        << "not joined: the settings were not written";
 }
 
 TEST_F(OnlineGameTest, WithoutAServerTheRunPlaysUnrankedAtOnceAndSaysSoOnce) {
@@ -275,12 +297,17 @@ TEST_F(OnlineGameTest, WithoutAServerTheRunPlaysUnrankedAtOnceAndSaysSoOnce) {
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     close(silent);
     ASSERT_FALSE(window.empty()) << GameStates();
-    EXPECT_LT(seconds, 1.0 + 8.0) << "the ticket's time-out, and a start on a busy machine";
+    EXPECT_LT(seconds, 2.2 + 1.2 + 8.0)
+        << "the name's and the ticket's time-outs, and a start on a busy machine";
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 10), 0);
     std::string said = ReadText(err);
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // online as ..., unranked
+    // Not checked, online as ..., unranked.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
+    EXPECT_NE(said.find(" was not checked at " + Address() + " ("),
+              std::string::npos)
+        << said;
     EXPECT_NE(said.find("this run plays unranked: no ticket from " + Address() + ": "),
               std::string::npos)
         << said;
