@@ -129,11 +129,13 @@ int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
 // watched in the window, or verified on the headless platform: no window,
 // no sound, no SDL.
 int PlayReplay(const char* which, bool verify) {
-    UsePlatform(verify ? kHeadlessPlatform : kSdlPlatform);
     if (!PrepareGameDirectory(
             DescribeGameDirectory(verify ? GameDirectoryUse::Reading : GameDirectoryUse::Watching)))
         return 1;
-    return verify ? VerifyReplay(which, GameMain) : WatchReplay(which, GameMain);
+    if (!verify)
+        return WatchReplay(which, GameMain, kHeadlessPlatform, kSdlPlatform);
+    UsePlatform(kHeadlessPlatform);
+    return VerifyReplay(which, GameMain);
 }
 
 int ShowStats(const char* htmlPath) {

@@ -25,6 +25,12 @@ void NoteSentGame(const std::string& entry, int64_t runNumber) {
     if (!AppendLineWhole(kSentGamesFile, "run,mode,score\n", line, reason))
         std::fprintf(stderr, "ミルタフ: the sent game was not noted in %s: %s\n", kSentGamesFile,
                      reason.c_str());
+    // The player's word that the game reached the world (the page refreshes
+    // its ranks on it); its rank follows its verification (--stats).
+    std::printf("ミルタフ: the %s game of %d went to the world rankings as run %lld; "
+                "mirutafu --stats tells its rank\n",
+                mode.c_str(), score, static_cast<long long>(runNumber));
+    std::fflush(stdout);
 }
 
 // "ID:SEED" as a launcher writes it.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/platform_implementation.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_folder.h"
 
@@ -45,14 +46,27 @@ int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reache
     return code;
 }
 
-int WatchReplay(const char* which, GameRunner runGame) {
+int WatchReplay(const char* which, GameRunner runGame, const PlatformImplementation& unseen,
+                const PlatformImplementation& shown) {
     Replay replay;
     std::string name;
     if (!LoadReplay(which, replay, name))
         return 1;
     uint64_t frames = replay.input.frames;
+    uint64_t from = frames > kFramesShown ? frames - kFramesShown : 0;
+    // The last game's countdown, found by playing the run through unseen:
+    // what came before it (the title, earlier games) is nobody's to watch.
     ReplayReached reached;
-    return RunReplay(replay, frames > kFramesShown ? frames - kFramesShown : 0, reached, runGame);
+    UsePlatform(unseen);
+    if (RunReplay(replay, frames, reached, runGame) == 0 && reached.scored &&
+        reached.atScoreLog.countdownFrame >= 0) {
+        from = static_cast<uint64_t>(reached.atScoreLog.countdownFrame);
+        if (from > 0)
+            std::fprintf(stderr, "ミルタフ: watching from the game's countdown: %.1f s before it skipped\n",
+                         static_cast<double>(from) / kStepsPerSecond);
+    }
+    UsePlatform(shown);
+    return RunReplay(replay, from, reached, runGame);
 }
 
 int VerifyReplay(const char* which, GameRunner runGame) {

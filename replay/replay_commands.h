@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/game.h"
+#include "platform/platform_implementation.h"
 #include "replay/replay_file.h"
 
 // The whole game, start-up and scenes, as the entry point runs it
@@ -12,11 +13,13 @@
 using GameRunner = int (*)(const Replay* playBack, ReplayReached* reached, OnlineRun* online);
 
 // `which`: a file, or best-normal, best-hard, best-kusomuzu, last (replay_folder.h).
-// Watching shows the last 35 s (the game's countdown, play and banner);
-// earlier frames (the title, earlier games of a retry streak) run unseen.
-// The exit code: the game's own, or 1 when the replay cannot be played (it
-// says why).
-int WatchReplay(const char* which, GameRunner runGame);
+// Watching starts at the last game's countdown (found by a run through on
+// `unseen`) and is shown on `shown`; earlier frames (the title, earlier
+// games of a retry streak) run unseen. A run whose last game was never
+// scored shows its last 35 s. The exit code: the game's own, or 1 when the
+// replay cannot be played (it says why).
+int WatchReplay(const char* which, GameRunner runGame, const PlatformImplementation& unseen,
+                const PlatformImplementation& shown);
 // Runs it through as fast as it goes and prints the score reached: 0 when it
 // is the recorded one, 1 when not or when the replay cannot be played.
 int VerifyReplay(const char* which, GameRunner runGame);

@@ -13,6 +13,9 @@ export EMSDK_PYTHON=/usr/bin/python3
 
 prefix=$("$root/tools/cross_libraries.sh" web)
 out="$root/build-web"
+# The site made afresh: nothing of an earlier build's (a compressed copy of a
+# file since changed) is served or kept offline.
+rm -rf "$out/site"
 mkdir -p "$out/site"
 
 # Every character the game can draw: its texts (string literals of its code)
@@ -32,7 +35,14 @@ fi
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix" -DBUILD_TESTING=OFF \
     "-DMIRUTAFU_WEB_FONT=$out/ipag-game.ttf" >/dev/null
-cmake --build "$out" --target mirutafu
+# The link's words kept: a name in the Asyncify list that matches nothing
+# means the list no longer says where the game yields (CMakeLists.txt).
+cmake --build "$out" --target mirutafu 2>&1 | tee "$out/link.log"
+if grep -q 'Asyncify addlist contained' "$out/link.log"; then
+    echo "build_web: the Asyncify list in CMakeLists.txt names what the build has not:" >&2
+    grep 'Asyncify addlist contained' "$out/link.log" >&2
+    exit 1
+fi
 cp "$root/packaging/web/index.html" "$root/packaging/web/page.js" "$out/site/"
 cp "$out/mirutafu.js" "$out/mirutafu.wasm" "$out/mirutafu.data" "$out/site/"
 cp "$root/assets/icons/mirutafu-64.png" "$out/site/icon.png"
@@ -48,14 +58,20 @@ hash=$(cd "$out/site" && cat $files | sha256sum | cut -c1-16)
 list=$(printf '"./"'; for file in $files; do printf ', "%s"' "$file"; done)
 sed -e "s/@SITE_HASH@/$hash/" -e "s|@SITE_FILES@|$list|" "$root/packaging/web/sw.js" >"$out/site/sw.js"
 # Compressed beside themselves for a server that sends them so (the ranking
-# server does, to a browser that takes gzip): the game's largest downloads.
-for file in mirutafu.wasm mirutafu.js mirutafu.data page.js index.html; do
+# server does, brotli or gzip as the browser takes them): every file but the
+# pictures, which are compressed already.
+for file in mirutafu.wasm mirutafu.js mirutafu.data page.js index.html sw.js \
+    manifest.webmanifest IPA_Font_License.txt; do
     gzip -9 -k -n -f "$out/site/$file"
+    brotli -q 11 -k -f "$out/site/$file"
 done
-size=0 total=0
+# What a browser is sent: each file's smallest form.
+size=0 gzipped=0 brotli=0
 for file in "$out"/site/*; do
-    [ "${file%.gz}" = "$file" ] || continue
-    size=$((size + $(stat -c %s "$file")))
-    total=$((total + $(gzip -9c "$file" | wc -c)))
+    case "$file" in *.gz | *.br) continue ;; esac
+    plain=$(stat -c %s "$file")
+    size=$((size + plain))
+    gzipped=$((gzipped + $( [ -f "$file.gz" ] && stat -c %s "$file.gz" || echo "$plain")))
+    brotli=$((brotli + $( [ -f "$file.br" ] && stat -c %s "$file.br" || echo "$plain")))
 done
-echo "$out/site ($((size / 1024)) KiB, $((total / 1024)) KiB gzipped)"
+echo "$out/site ($((size / 1024)) KiB; sent $((gzipped / 1024)) KiB with gzip, $((brotli / 1024)) KiB with brotli)"

@@ -11,7 +11,8 @@ const message = document.getElementById('message');
 const progressTab = document.getElementById('progress-tab');
 const progress = document.getElementById('progress');
 const progressPage = document.getElementById('progress-page');
-let progressShown = false;
+// The panel is there from the start: how to play and the world rankings.
+const progressShown = true;
 
 function showMessage(text) {
   message.textContent = (message.textContent ? message.textContent + '\n' : '') + text;
@@ -56,9 +57,30 @@ const kWorldLines = [
    why => `このゲームは世界ランキングに送られません (サーバーからチケットを受け取れませんでした): ${why}`],
   [/^(\S+) stays in the outbox: (.*)$/,
    (file, why) => `ゲームを送れませんでした。あとでもう一度送ります: ${why}`],
-  [/^the ranking server refused (\S+): (.*)$/,
-   (file, why) => `ランキングサーバーがゲームを受け付けませんでした: ${why}`],
+  [/^the ranking server refused (\S+): (.*?)(?: 「(.*)」)?$/,
+   (file, why, japanese) => `ランキングサーバーがゲームを受け付けませんでした: ${japanese || why}`],
 ];
+
+// The server's reasons a player may read, in Japanese (the server speaks
+// English: its logs and interface keep it). Matched on their start.
+const kServerReasons = [
+  ['the name belongs to another player\'s key', 'この名前はほかのプレイヤーが使っています。別の名前を選んでください'],
+  ['the name must be 1 to 16 characters', '名前は 1 文字から 16 文字にしてください'],
+  ['the name begins or ends with a space', '名前の最初と最後に空白は使えません'],
+  ['the name holds two spaces in a row', '名前に空白を二つ続けては使えません'],
+  ['the name holds a control', '名前に使えない文字 (制御文字) があります'],
+  ['the name holds marks that hide or repeat', '名前に見えない文字があります'],
+  ['the name mixes digits', '名前に種類の違う数字が混ざっています'],
+  ['the name mixes scripts', '名前に混ぜて使えない文字があります (漢字・かな・ローマ字か、一つの文字体系だけにしてください)'],
+  ['the name is not valid UTF-8', '名前の文字を読めません'],
+  ['too many requests', 'リクエストが多すぎます。しばらくしてからもう一度どうぞ'],
+  ['the database', 'サーバーが一時的に使えません。しばらくしてからもう一度どうぞ'],
+];
+
+function reasonInJapanese(reason) {
+  const known = kServerReasons.find(([start]) => reason.startsWith(start));
+  return known ? known[1] : reason;
+}
 
 function worldLine(line) {
   const text = line.replace(/^ミルタフ: /, '');
@@ -96,21 +118,30 @@ function fit() {
   return true;
 }
 
-// The tab only where it leaves the field free: in the margin beside it.
+// Upright, the panel is always there below the field. On its side, the tab
+// only where it leaves the field free (in the margin beside it, or at the
+// open panel's edge); the open panel takes its room from the field.
+const upright = () => window.matchMedia('(orientation: portrait)').matches;
+let panelOpen = false;
 function placeProgressTab() {
-  const margin = (window.innerWidth - canvas.getBoundingClientRect().width) / 2;
-  progressTab.hidden = !progressShown || margin < 48;
-  if (progressTab.hidden) progress.hidden = true;
-  progressTab.style.right = progress.hidden ? '0' : progress.offsetWidth + 'px';
+  if (upright()) {
+    progress.hidden = !progressShown;
+    return;
+  }
+  progress.hidden = !progressShown || !panelOpen;
+  const margin = (stage.clientWidth - canvas.getBoundingClientRect().width) / 2;
+  progressTab.hidden = !progressShown || (margin < 48 && progress.hidden);
 }
 
 // Before SDL's own resize handler, which reads the size; a change that came
 // without a resize event (a phone settling its viewport) is passed on as one.
-window.addEventListener('resize', () => { fit(); placeProgressTab(); });
+window.addEventListener('resize', () => { placeProgressTab(); fit(); });
+// The tab placed after the frame's layout: placing it may open or close the
+// panel, which resizes the stage being observed.
 new ResizeObserver(() => {
   if (fit()) window.dispatchEvent(new Event('resize'));
+  requestAnimationFrame(placeProgressTab);
 }).observe(stage);
-fit();
 
 // Right clicks are game clicks: no menu over the field.
 canvas.addEventListener('contextmenu', event => event.preventDefault());
@@ -124,18 +155,18 @@ function resumeSound() {
 for (const type of ['pointerup', 'touchend', 'click', 'keydown'])
   document.addEventListener(type, resumeSound, { capture: true });
 
-// Open, the panel takes the right side and the tab stays at its edge.
 progressTab.addEventListener('click', () => {
-  progress.hidden = !progress.hidden;
-  progressTab.style.right = progress.hidden ? '0' : progress.offsetWidth + 'px';
+  panelOpen = !panelOpen;
+  placeProgressTab();
 });
 
-// After a watched replay, a new start is the game itself, not the replay again.
+// After a watched replay: watch it again, go to the rankings, or play.
 let watching = false;
 document.getElementById('restart').addEventListener('click', () => {
   if (watching) location.search = '';
   else location.reload();
 });
+document.getElementById('watch-again').addEventListener('click', () => location.reload());
 
 // --- Downloading and starting the game ------------------------------------
 
@@ -172,9 +203,19 @@ var Module = {
   // browser's decoding of every file before the start would be wasted time.
   noImageDecoding: true,
   noAudioDecoding: true,
-  print: text => console.log(text),
+  print: text => {
+    console.log(text);
+    // A game reached the world rankings: its rank follows.
+    if (/^ミルタフ: the \S+ game of -?\d+ went to the world rankings as run \d+/.test(text)) refreshWorldSoon();
+  },
   printErr: text => {
     console.error(text);
+    const skipped = /^ミルタフ: watching from the game's countdown: ([0-9.]+) s before it skipped$/.exec(text);
+    if (skipped) {
+      watchNote = `ゲームの前の ${skipped[1]} 秒 (タイトル画面など) は飛ばしています。`;
+      showWatching();
+      return;
+    }
     const world = worldLine(text);
     if (world !== null) {
       if (world) worldStatus.textContent = world;
@@ -191,7 +232,12 @@ var Module = {
     canvas.hidden = true;
     progressTab.hidden = true;
     progress.hidden = true;
-    if (watching) document.querySelector('#ended p').textContent = 'リプレイが終わりました。';
+    if (watching) {
+      document.querySelector('#ended p').textContent = 'リプレイが終わりました。';
+      document.getElementById('restart').textContent = 'ゲームをはじめる';
+      document.getElementById('watch-again').hidden = false;
+      document.getElementById('to-rankings').hidden = !worldServed;
+    }
     document.getElementById('ended').hidden = false;
     document.getElementById('restart').focus();
   },
@@ -199,9 +245,7 @@ var Module = {
   // The game's page of charts, sent at the start and after every game.
   showProgress: page => {
     progressPage.srcdoc = page;
-    progressShown = true;
-    progressTab.hidden = false;
-    placeProgressTab();
+    progressPage.hidden = false;
     refreshWorldSoon();
   },
 };
@@ -210,22 +254,83 @@ var Module = {
 
 // Joined by a name kept in this browser; the game is then started online
 // with the server that serves this page (one address for the game, the
-// interface and the rankings page). Without a name nothing is fetched.
+// interface and the rankings page). The rankings are shown to everyone.
 const kNameKey = 'mirutafu-name';
 const kModeNames = ['normal', 'hard', 'kusomuzu'];
+const kModeTitles = { normal: 'ノーマル', hard: 'ハード', kusomuzu: 'クソムズ' };
 const playerName = localStorage.getItem(kNameKey);
 const worldStatus = document.getElementById('world-status');
 const worldTables = document.getElementById('world-tables');
 const nameInput = document.getElementById('player-name');
+const latest = document.getElementById('latest');
+const tabRank = document.getElementById('tab-rank');
 nameInput.value = playerName || '';
+let worldServed = false;  // this site's server keeps world rankings
 
-// A new name (or none: offline) takes effect in a new run of the game.
-document.getElementById('join').addEventListener('submit', event => {
+// Asked afresh each time: the rankings are cached for others, not for the
+// player who has just played.
+const fetchJson = (url, headers = {}) =>
+  fetch(url, { headers, cache: 'no-cache', signal: AbortSignal.timeout(5000) }).then(response => {
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    return response.json();
+  });
+
+// The player's key, as the game keeps it (made here, as the game makes it,
+// when the player joins before any online run): 64 hexadecimal digits.
+async function playerKey() {
+  const fs = Module.FS;
+  try {
+    const kept = fs.readFile('/game/player.key', { encoding: 'utf8' }).trim();
+    if (/^[0-9a-f]{64}$/.test(kept)) return kept;
+  } catch { /* none yet */ }
+  const bytes = crypto.getRandomValues(new Uint8Array(32));
+  const key = Array.from(bytes, byte => byte.toString(16).padStart(2, '0')).join('');
+  fs.writeFile('/game/player.key', key + '\n');
+  await new Promise((resolve, reject) => fs.syncfs(false, error => error ? reject(error) : resolve()));
+  return key;
+}
+
+// A new name is asked of the server for this player's key before it is
+// used: a name that is another's is refused now, not after a game. No name
+// leaves the rankings; either takes effect in a new run of the game.
+const joinForm = document.getElementById('join');
+joinForm.addEventListener('submit', async event => {
   event.preventDefault();
   const name = nameInput.value.trim();
-  if (name) localStorage.setItem(kNameKey, name);
-  else localStorage.removeItem(kNameKey);
-  location.reload();
+  if (!name) {
+    localStorage.removeItem(kNameKey);
+    location.reload();
+    return;
+  }
+  if (!window.Module || !Module.FS) {
+    worldStatus.textContent = 'ゲームの読み込みが終わってから、もう一度「参加する」を押してください。';
+    return;
+  }
+  const button = joinForm.querySelector('button');
+  button.disabled = true;
+  worldStatus.textContent = `${name} が使えるかサーバーに確かめています…`;
+  try {
+    const key = await playerKey();
+    const response = await fetch('/api/v1/names', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ name, key }), signal: AbortSignal.timeout(5000),
+    });
+    const said = await response.json().catch(() => ({}));
+    if (response.ok) {
+      localStorage.setItem(kNameKey, said.name || name);
+      location.reload();
+      return;
+    }
+    if (response.status === 404 && !said.error)
+      worldStatus.textContent = 'このサイトには世界ランキングのサーバーがありません。';
+    else if (said.error)
+      worldStatus.textContent = `${name} では参加できません: ${reasonInJapanese(said.error)}`;
+    else
+      worldStatus.textContent = `参加できません: サーバーの答えが HTTP ${response.status} でした。しばらくしてからもう一度どうぞ。`;
+  } catch (error) {
+    worldStatus.textContent = `参加できません: ランキングサーバーに届きません (${error.message})。ネットワークを確かめてもう一度どうぞ。`;
+  }
+  button.disabled = false;
 });
 
 // A replay file of the player's, watched in a new run of the page.
@@ -244,38 +349,34 @@ document.getElementById('watch-file').addEventListener('change', event => {
   });
 });
 
-// Asked afresh each time: the rankings are cached for others, not for the
-// player who has just played.
-const fetchJson = (url, headers = {}) =>
-  fetch(url, { headers, cache: 'no-cache', signal: AbortSignal.timeout(5000) }).then(response => {
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    return response.json();
-  });
-
-// The game's own notes (in its storage): the player's key, and each mode's
-// best and last game sent (run numbers).
+// The game's own notes (in its storage): the player's key, each mode's best
+// and last game sent, and the latest of all (run numbers).
 function sentGames() {
   const fs = window.Module && Module.FS;
   const read = name => { try { return fs.readFile('/game/' + name, { encoding: 'utf8' }); } catch { return ''; } };
-  if (!fs) return { key: '', modes: {} };
+  if (!fs) return { key: '', modes: {}, latest: null };
   const modes = {};
+  let newest = null;
   for (const line of read('world-runs.csv').split('\n').slice(1)) {
     const [run, mode, score] = line.split(',');
     if (!run || !kModeNames.includes(mode)) continue;
-    const game = { run: Number(run), score: Number(score) };
+    const game = { run: Number(run), mode, score: Number(score) };
     const seen = modes[mode] || (modes[mode] = {});
     if (!seen.best || game.score > seen.best.score) seen.best = game;
     seen.last = game;
+    newest = game;
   }
-  return { key: read('player.key').trim(), modes };
+  return { key: read('player.key').trim(), modes, latest: newest };
 }
 
+// A sent game's standing: its words, and its world rank (0: none yet).
 async function standing(game, key) {
   const state = await fetchJson(`/api/v1/runs/${game.run}`, { 'X-Player-Key': key });
   const played = state.games && state.games[state.games.length - 1];
   if (state.status === 'ranked' && played && played.rank)
-    return `${game.score} 点 (世界 ${played.rank} 位)`;
-  return state.status === 'queued' ? `${game.score} 点 (確認待ち)` : `${game.score} 点 (ランク外)`;
+    return { text: `${game.score} 点 (世界 ${played.rank} 位)`, rank: played.rank, queued: false };
+  return state.status === 'queued' ? { text: `${game.score} 点 (確認待ち)`, rank: 0, queued: true }
+                                   : { text: `${game.score} 点 (ランク外)`, rank: 0, queued: false };
 }
 
 function element(tag, text, className) {
@@ -285,19 +386,41 @@ function element(tag, text, className) {
   return made;
 }
 
+// The latest game sent, beside the field: its world rank once it has one.
+function showLatest(game, found) {
+  const words = `前回のゲーム (${kModeTitles[game.mode]}): ${found.text}`;
+  latest.textContent = words;
+  latest.hidden = false;
+  tabRank.textContent = found.rank ? `世界 ${found.rank} 位` : '';
+  tabRank.hidden = !found.rank;
+}
+
+// Whether the latest game still waits for its verdict.
 async function refreshWorld() {
-  if (!playerName) {
-    worldStatus.textContent = '名前を入れて参加すると、ゲームが世界ランキングに送られます。';
-    return;
-  }
   let rankings;
   try {
     rankings = await Promise.all(kModeNames.map(mode => fetchJson(`/api/v1/rankings/${mode}`)));
   } catch (error) {
-    worldStatus.textContent = `ランキングサーバーに届きません: ${error.message}`;
-    return;
+    worldServed = false;
+    document.getElementById('rankings-link').hidden = true;
+    worldStatus.textContent = error.message === 'HTTP 404'
+      ? 'このサイトには世界ランキングのサーバーがありません。'
+      : `ランキングサーバーに届きません: ${error.message}`;
+    return false;
   }
-  const { key, modes } = sentGames();
+  worldServed = true;
+  document.getElementById('rankings-link').hidden = false;
+  if (!playerName && !worldStatus.textContent)
+    worldStatus.textContent = '名前を入れて参加すると、ゲームが世界ランキングに送られます。';
+  const { key, modes, latest: newest } = playerName ? sentGames() : { key: '', modes: {}, latest: null };
+  let waiting = false;
+  if (newest && key) {
+    try {
+      const found = await standing(newest, key);
+      waiting = found.queued;
+      showLatest(newest, found);
+    } catch { /* said with the mode's table below */ }
+  }
   const sections = [];
   for (const ranking of rankings) {
     const section = element('section');
@@ -308,7 +431,7 @@ async function refreshWorld() {
       try {
         const best = await standing(own.best, key);
         const last = await standing(own.last, key);
-        section.append(element('p', `あなた: 最高 ${best}、前回 ${last}`, 'own'));
+        section.append(element('p', `あなた: 最高 ${best.text}、前回 ${last.text}`, 'own'));
       } catch (error) {
         section.append(element('p', `あなたの順位を読めません: ${error.message}`, 'own'));
       }
@@ -326,14 +449,42 @@ async function refreshWorld() {
     sections.push(section);
   }
   worldTables.replaceChildren(...sections);
+  return waiting;
 }
 
-// After each game: at once, and again once the server has played it again.
+// After each game: at once, and again while the server plays it again.
 let refreshTimer = null;
-function refreshWorldSoon() {
-  refreshWorld();
+function refreshWorldSoon(tries = 6) {
   clearTimeout(refreshTimer);
-  refreshTimer = setTimeout(refreshWorld, 3000);
+  refreshWorld().then(waiting => {
+    if (waiting && tries > 0) refreshTimer = setTimeout(() => refreshWorldSoon(tries - 1), 2000);
+  });
+}
+
+// The game being watched, beside the field: whose, which mode, its score
+// and date (from the rankings that list it), and what was skipped.
+let watchedGame = null;
+let watchNote = '';
+const watchingText = document.getElementById('watching');
+function showWatching() {
+  if (!watching) return;
+  const about = watchedGame
+    ? `${watchedGame.name} さんのゲーム: ${kModeTitles[watchedGame.mode] || watchedGame.mode}・${watchedGame.score} 点・${watchedGame.date.slice(0, 10)}`
+    : 'リプレイを見ています。';
+  watchingText.textContent = watchNote ? `${about}\n${watchNote}` : about;
+  watchingText.style.whiteSpace = 'pre-line';
+  watchingText.hidden = false;
+}
+
+async function findWatchedGame(run) {
+  try {
+    const rankings = await Promise.all(kModeNames.map(mode => fetchJson(`/api/v1/rankings/${mode}`)));
+    for (const ranking of rankings) {
+      const entry = ranking.entries.find(candidate => String(candidate.run) === run);
+      if (entry) watchedGame = { ...entry, mode: ranking.mode };
+    }
+  } catch { /* shown without them */ }
+  showWatching();
 }
 
 function takeTicket() {
@@ -372,8 +523,20 @@ function replayAsked() {
 }
 
 function start() {
+  fit();
+  placeProgressTab();
   const replay = replayAsked();
   watching = replay !== null;
+  if (watching) {
+    // Whose game it is, beside the field, where the panel leaves the field
+    // most of its size (not in a window the field fills).
+    const closed = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
+    const open = Math.min(stage.clientWidth - Math.min(380, innerWidth * 0.46), stage.clientHeight * 4 / 3);
+    panelOpen = open >= closed * 3 / 4;
+    showWatching();
+    const run = new URLSearchParams(location.search).get('watch');
+    if (run && run !== 'file') findWatchedGame(run);
+  }
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
   wasm.catch(fail);  // said at once, not only once the script asks for it
@@ -436,4 +599,5 @@ if (location.protocol === 'file:') {
   } catch (error) {
     fail(error);
   }
+  refreshWorld();
 }

@@ -90,9 +90,9 @@ bool ReadSiteFile(const std::string& path, std::string& body) {
     return read == body.size();
 }
 
-// Whether the client takes gzip: the coding named in Accept-Encoding, and
-// not with a weight of 0.
-bool TakesGzip(const HttpRequest& request) {
+// Whether the client takes `wanted` ("br", "gzip"): the coding named in
+// Accept-Encoding, and not with a weight of 0.
+bool TakesCoding(const HttpRequest& request, const char* wanted) {
     std::string accepted = HeaderValue(request, "Accept-Encoding");
     accepted.erase(std::remove_if(accepted.begin(), accepted.end(),
                                   [](char c) { return c == ' ' || c == '\t'; }),
@@ -105,7 +105,7 @@ bool TakesGzip(const HttpRequest& request) {
         std::string coding = accepted.substr(start, end - start);
         start = end + 1;
         size_t semicolon = coding.find(';');
-        if (coding.substr(0, semicolon) != "gzip")
+        if (coding.substr(0, semicolon) != wanted)
             continue;
         size_t weight = coding.find("q=", semicolon == std::string::npos ? 0 : semicolon);
         return weight == std::string::npos || std::strtod(coding.c_str() + weight + 2, nullptr) > 0;
@@ -113,10 +113,15 @@ bool TakesGzip(const HttpRequest& request) {
     return false;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // A file of the site folder by the request's path; false when there is none
-// (no segment may climb out of the folder or name a hidden file). Its gzip
-// copy beside it (FILE.gz, made with the site) goes to a client that takes
-// gzip.
+// (no segment may climb out of the folder or name a hidden file). Its
+// compressed copies beside it (FILE.br and FILE.gz, made with the site) go
+// to a client that takes them, brotli first (the smaller).
 bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& segments,
                    const HttpRequest& request, HttpResponse& response) {
     std::string path = folder;
@@ -127,20 +132,32 @@ bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& se
         path += "/" + segment;
     }
     // Only the copy that is sent is read; the file itself must be there.
-    struct stat plain {
-    }, copy{};
-    if (stat(path.c_str(), &plain) != 0 || !S_ISREG(plain.st_mode))
+    if (!IsRegularFile(path))
         return false;
-    bool hasCompressed = stat((path + ".gz").c_str(), &copy) == 0 && S_ISREG(copy.st_mode);
-    bool compressed = hasCompressed && TakesGzip(request);
+    static const struct {
+        const char* coding;
+        const char* suffix;
+    } kCopies[] = {{"br", ".br"}, {"gzip", ".gz"}};
+    bool hasCompressed = false;
+    const char* coding = nullptr;
+    std::string sent = path;
+    for (const auto& copy : kCopies) {
+        if (!IsRegularFile(path + copy.suffix))
+            continue;
+        hasCompressed = true;
+        if (coding == nullptr && TakesCoding(request, copy.coding)) {
+            coding = copy.coding;
+            sent = path + copy.suffix;
+        }
+    }
     std::string body;
-    if (!ReadSiteFile(compressed ? path + ".gz" : path, body))
+    if (!ReadSiteFile(sent, body))
         return false;
     response.status = 200;
     if (hasCompressed)
         SetHeader(response, "Vary", "Accept-Encoding");
-    if (compressed)
-        SetHeader(response, "Content-Encoding", "gzip");
+    if (coding != nullptr)
+        SetHeader(response, "Content-Encoding", coding);
     SetContent(response, std::move(body), ContentTypeOf(path));
     return true;
 }

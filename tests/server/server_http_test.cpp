@@ -425,21 +425,33 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "<title>ミルタフ</title>");
     EXPECT_EQ(Get("/missing.js").status, 404);
-    // A file with its gzip copy beside it: the copy to a client that takes
-    // gzip, the file itself to one that does not (or refuses it with q=0).
+    // A file with its brotli and gzip copies beside it (the page's script
+    // with gzip alone): the smallest copy the client takes, the file itself
+    // to one that takes neither (or refuses them with q=0).
     std::ofstream(site + "/mirutafu.wasm", std::ios::binary) << "plain bytes";
     std::ofstream(site + "/mirutafu.wasm.gz", std::ios::binary) << "gzip bytes";
+    std::ofstream(site + "/mirutafu.wasm.br", std::ios::binary) << "brotli bytes";
+    std::ofstream(site + "/page.js", std::ios::binary) << "plain script";
+    std::ofstream(site + "/page.js.gz", std::ios::binary) << "gzip script";
     struct Asked {
+        const char* file;
         const char* acceptEncoding;
         const char* body;
-        bool gzip;
+        const char* coding;  // Content-Encoding, or null
+        const char* type;
     } asked[] = {
-        {"gzip, deflate, br", "gzip bytes", true}, {"br;q=1.0, GZIP;q=0.5", "gzip bytes", true},
-        {"gzip;q=0", "plain bytes", false},        {"deflate", "plain bytes", false},
-        {nullptr, "plain bytes", false},
+        {"mirutafu.wasm", "gzip, deflate, br", "brotli bytes", "br", "application/wasm"},
+        {"mirutafu.wasm", "br;q=1.0, GZIP;q=0.5", "brotli bytes", "br", "application/wasm"},
+        {"mirutafu.wasm", "br;q=0, gzip", "gzip bytes", "gzip", "application/wasm"},
+        {"mirutafu.wasm", "gzip;q=0", "plain bytes", nullptr, "application/wasm"},
+        {"mirutafu.wasm", "deflate", "plain bytes", nullptr, "application/wasm"},
+        {"mirutafu.wasm", nullptr, "plain bytes", nullptr, "application/wasm"},
+        {"page.js", "gzip, deflate, br", "gzip script", "gzip", "text/javascript"},
+        {"page.js", "br", "plain script", nullptr, "text/javascript"},
     };
     for (const Asked& each : asked) {
-        std::string request = "GET /mirutafu.wasm HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+        std::string request =
+            std::string("GET /") + each.file + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
         if (each.acceptEncoding != nullptr)
             request += std::string("Accept-Encoding: ") + each.acceptEncoding + "\r\n";
         int fd = ConnectTo(port_);
@@ -447,11 +459,18 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
         send(fd, (request + "\r\n").data(), request.size() + 2, MSG_NOSIGNAL);
         std::string answer = ReadUntilClosed(fd, 10);
         close(fd);
-        const char* what = each.acceptEncoding ? each.acceptEncoding : "(none)";
+        std::string what = std::string(each.file) + ", " +
+                           (each.acceptEncoding ? each.acceptEncoding : "(none)");
         EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << what << ": " << answer;
         EXPECT_EQ(answer.substr(answer.size() - std::strlen(each.body)), each.body) << what;
-        EXPECT_EQ(answer.find("Content-Encoding: gzip") != std::string::npos, each.gzip) << what;
-        EXPECT_NE(answer.find("Content-Type: application/wasm"), std::string::npos) << what;
+        EXPECT_EQ(answer.find("Content-Encoding:") != std::string::npos, each.coding != nullptr)
+            << what;
+        if (each.coding != nullptr)
+            EXPECT_NE(answer.find(std::string("Content-Encoding: ") + each.coding + "\r\n"),
+                      std::string::npos)
+                << what;
+        EXPECT_NE(answer.find(std::string("Content-Type: ") + each.type), std::string::npos)
+            << what;
         EXPECT_NE(answer.find("Vary: Accept-Encoding"), std::string::npos) << what;
     }
 
