@@ -582,9 +582,21 @@ function start() {
 
 // Offline play and installing to a home screen: the service worker keeps
 // the site (served over http(s) only; a page opened from a file has none).
-if ('serviceWorker' in navigator && location.protocol.startsWith('http'))
+// Registered once the game shows its first picture: its install fetches the
+// whole site again, which must not stand in the start's way.
+function keepOffline() {
+  if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return;
   navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
     .catch(error => console.warn('ミルタフ: no offline play:', error));
+}
+if (performance.getEntriesByName('mirutafu-first-picture').length) keepOffline();
+else new PerformanceObserver((entries, observer) => {
+  if (!entries.getEntriesByName('mirutafu-first-picture').length) return;
+  observer.disconnect();
+  keepOffline();
+}).observe({ type: 'mark' });
+// A start that fails shows no picture: the site is kept for offline play all the same.
+window.addEventListener('load', () => setTimeout(keepOffline, 10000));
 
 window.addEventListener('error', event => {
   if (!failed) showMessage('ミルタフ: ページでエラーが起きました: ' + event.message);
