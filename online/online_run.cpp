@@ -16,7 +16,11 @@ void Unranked(const std::string& why) {
     std::fprintf(stderr, "ミルタフ: this run plays unranked: %s\n", why.c_str());
 }
 
-void NoteSentGame(const std::string& entry, int64_t runNumber) {
+// How often, and how many times, a sent game's verdict is asked for.
+constexpr int64_t kVerdictAskNs = 2'000'000'000;
+constexpr int kVerdictAsksMax = 15;
+
+void NoteSentGame(OnlineRun& run, const std::string& entry, int64_t runNumber) {
     std::string mode, reason;
     int score = 0;
     if (!ParseReplayFileName(ReplayNameOfEntry(entry), mode, score))
@@ -31,6 +35,46 @@ void NoteSentGame(const std::string& entry, int64_t runNumber) {
                 "mirutafu --stats tells its rank\n",
                 mode.c_str(), score, static_cast<long long>(runNumber));
     std::fflush(stdout);
+    run.awaitedRun = runNumber;
+    run.awaitedGame = "the " + mode + " game of " + std::to_string(score);
+    run.awaitedTries = 0;
+    run.awaitedAtNs = MonotonicNs() + kVerdictAskNs;
+}
+
+// The awaited game's verdict: its world rank said once it is ranked, its
+// reason once it is not; asked again while it waits.
+void PumpVerdict(OnlineRun& run) {
+    if (run.awaitedExchange >= 0) {
+        HttpAnswer answer;
+        if (!TakeHttpAnswer(run.awaitedExchange, answer))
+            return;
+        run.awaitedExchange = -1;
+        RunStanding standing;
+        std::string reason;
+        if (!ReadRunStanding(answer, standing, reason) || standing.status == "queued") {
+            if (++run.awaitedTries >= kVerdictAsksMax)
+                run.awaitedRun = 0;  // --stats tells it later
+            run.awaitedAtNs = MonotonicNs() + kVerdictAskNs;
+            return;
+        }
+        if (standing.status == "ranked" && standing.rank > 0)
+            std::printf("ミルタフ: %s is world rank %d, better than %.1f%% of the ranked games\n",
+                        run.awaitedGame.c_str(), standing.rank, standing.percentile);
+        else
+            std::printf("ミルタフ: %s is %s%s\n", run.awaitedGame.c_str(), standing.status.c_str(),
+                        standing.reason.empty()
+                            ? ""
+                            : (" (" + WithJapanese(standing.reason) + ")").c_str());
+        std::fflush(stdout);
+        run.awaitedRun = 0;
+        return;
+    }
+    if (run.awaitedRun == 0 || MonotonicNs() < run.awaitedAtNs)
+        return;
+    run.awaitedExchange =
+        StartHttpExchange(RunRequest(run.settings.server, run.awaitedRun, run.key));
+    if (run.awaitedExchange < 0)
+        run.awaitedAtNs = MonotonicNs() + kVerdictAskNs;
 }
 
 // "ID:SEED" as a launcher writes it.
@@ -58,7 +102,7 @@ void Answered(OnlineRun& run, const HttpAnswer& answer) {
             if (!HandOnTicket(runTicket, next, reason))
                 std::fprintf(stderr, "ミルタフ: the run's next ticket was not kept: %s\n",
                              reason.c_str());
-            NoteSentGame(run.sending, runNumber);
+            NoteSentGame(run, run.sending, runNumber);
             RemoveSentEntry(run.sending);
             break;
         case SubmissionOutcome::Refused:
@@ -148,6 +192,7 @@ std::string QueueGameForWorld(OnlineRun& run, const std::string& replayName,
 void PumpOutbox(OnlineRun& run) {
     if (!run.joined)
         return;
+    PumpVerdict(run);
     for (int& slot : run.begun) {
         HttpAnswer begun;
         if (slot < 0 || !TakeHttpAnswer(slot, begun))

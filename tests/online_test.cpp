@@ -151,13 +151,30 @@ protected:
 
 TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStatsTellsItsRank) {
     StartRankingServer();
-    pid_t game = StartGame("", {}, {}, Joining());
+    // The game's words on stdout kept: each game sent, then its world rank.
+    const std::string out = root_ + "/game.out";
+    pid_t game = StartGame("", {"sh", "-c", "exec \"$0\" \"$@\" >" + Quote(out)}, {}, Joining());
     std::string window = FindWindow();
     ASSERT_FALSE(window.empty()) << GameStates();
     int score = PlayNormalGame(window);
     ASSERT_GT(score, 5);
     EXPECT_EQ(WaitForRanked("normal", 1, 30), std::vector<int>{score})
         << "the game's own score, ranked once";
+    const std::string game1 = "the normal game of " + std::to_string(score);
+    std::string said;
+    for (int i = 0; i < 100 && said.find(game1 + " is world rank") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        said = ReadText(out);
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+    }
+    EXPECT_NE(said.find("ミルタフ: " + game1 + " went to the world rankings as run 1; "
+                        "mirutafu --stats tells its rank\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("ミルタフ: " + game1 +
+                        " is world rank 1, better than 0.0% of the ranked games\n"),
+              std::string::npos)
+        << said;
     // The run's next game is sent with the ticket the first handed on.
     int second = PlayNormalGame(window, true);
     ASSERT_GT(second, 5);

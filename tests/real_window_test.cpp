@@ -134,8 +134,8 @@ TEST_F(RealWindowTest, AReplayIsVerifiedWithNoDisplayAndNoSoundDriverAtAll) {
 }
 
 TEST_F(RealWindowTest, AReplayIsWatchedInTheWindowUntilEscAndTouchesNoFileOfThePlayer) {
-    // 2250 frames: the score comes at about 2200; the last 2100 are shown,
-    // from the title before the click.
+    // 2250 frames: the score comes at about 2200; shown from the countdown
+    // the click began (the title before it runs unseen).
     std::vector<unsigned char> bytes = IdleNormalGameReplay(2250, 0);
     std::ofstream(root_ + "/idle.replay", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
