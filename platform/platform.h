@@ -17,10 +17,7 @@
 #include <cstdint>
 
 #include "platform/logic/input_record.h"
-
-// The game steps this many times a second on every display; its clock
-// counts steps.
-constexpr int kStepsPerSecond = 60;
+#include "platform/logic/steps.h"
 
 int ChangeWindowMode(int windowed);
 int SetClearColor(int red, int green, int blue);

@@ -10,7 +10,7 @@
 
 #include "core/modes.h"
 #include "platform/logic/input_record.h"
-#include "platform/platform.h"
+#include "platform/logic/steps.h"
 
 constexpr size_t kReplayScoreFileMax = 4096;  // more than a score file ever holds
 // A game is 1801 frames of play with its countdown and banner; a run may

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/logic/steps.h"
 
 // One step, rounded to the nearest nanosecond.
 constexpr int64_t kStepNs = (1000000000LL + kStepsPerSecond / 2) / kStepsPerSecond;
