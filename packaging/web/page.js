@@ -11,8 +11,6 @@ const message = document.getElementById('message');
 const progressTab = document.getElementById('progress-tab');
 const progress = document.getElementById('progress');
 const progressPage = document.getElementById('progress-page');
-// The panel is there from the start: how to play and the world rankings.
-const progressShown = true;
 
 function showMessage(text) {
   message.textContent = (message.textContent ? message.textContent + '\n' : '') + text;
@@ -118,19 +116,22 @@ function fit() {
   return true;
 }
 
-// Upright, the panel is always there below the field. On its side, the tab
+// The panel is there from the start (how to play, the world rankings).
+// Upright, it is always there below the field. On its side, the tab
 // only where it leaves the field free (in the margin beside it, or at the
 // open panel's edge); the open panel takes its room from the field.
 const upright = () => window.matchMedia('(orientation: portrait)').matches;
 let panelOpen = false;
+let gameEnded = false;  // the page of the end stands alone
 function placeProgressTab() {
+  if (gameEnded) return;
   if (upright()) {
-    progress.hidden = !progressShown;
+    progress.hidden = false;
     return;
   }
-  progress.hidden = !progressShown || !panelOpen;
+  progress.hidden = !panelOpen;
   const margin = (stage.clientWidth - canvas.getBoundingClientRect().width) / 2;
-  progressTab.hidden = !progressShown || (margin < 48 && progress.hidden);
+  progressTab.hidden = margin < 48 && progress.hidden;
 }
 
 // Before SDL's own resize handler, which reads the size; a change that came
@@ -229,6 +230,7 @@ var Module = {
   onExit: code => {
     if (code !== 0 && !message.textContent)
       showMessage(`ミルタフ: ゲームが終了しました (終了コード ${code})`);
+    gameEnded = true;
     canvas.hidden = true;
     progressTab.hidden = true;
     progress.hidden = true;
