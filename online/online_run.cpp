@@ -31,9 +31,10 @@ void NoteSentGame(OnlineRun& run, const std::string& entry, int64_t runNumber) {
                      reason.c_str());
     // The player's word that the game reached the world (the page refreshes
     // its ranks on it); its rank follows its verification (--stats).
-    std::printf("ミルタフ: the %s game of %d went to the world rankings as run %lld; "
-                "mirutafu --stats tells its rank\n",
-                mode.c_str(), score, static_cast<long long>(runNumber));
+    std::printf(
+        "ミルタフ: the %s game of %d went to the world rankings as run %lld; "
+        "mirutafu --stats tells its rank\n",
+        mode.c_str(), score, static_cast<long long>(runNumber));
     std::fflush(stdout);
     run.awaitedRun = runNumber;
     run.awaitedGame = "the " + mode + " game of " + std::to_string(score);

@@ -29,11 +29,11 @@ struct OnlineRun {
     int64_t lastQueuedAtNs = 0;  // when it was put there
     // The latest sent game's verdict, asked for until it comes: its rank is
     // told on stdout.
-    int64_t awaitedRun = 0;       // 0: none awaited
-    std::string awaitedGame;      // "the normal game of 47"
+    int64_t awaitedRun = 0;   // 0: none awaited
+    std::string awaitedGame;  // "the normal game of 47"
     int awaitedExchange = -1;
     int awaitedTries = 0;
-    int64_t awaitedAtNs = 0;      // the next ask, not before
+    int64_t awaitedAtNs = 0;  // the next ask, not before
 };
 
 // Start-up, before the platform starts: with the game directory's settings

@@ -182,7 +182,7 @@ std::string FormatWorldViewHtml(const WorldView& view) {
     html += "<p>送信待ち: " + std::to_string(view.waiting) +
             " 件、拒否: " + std::to_string(view.refused.size()) + " 件</p>\n";
     for (const RefusedGame& game : view.refused)
-        html += "<p class=\"none\">" + EscapeHtml(game.entry) + ": " + EscapeHtml(WithJapanese(game.reason)) +
-                "</p>\n";
+        html += "<p class=\"none\">" + EscapeHtml(game.entry) + ": " +
+                EscapeHtml(WithJapanese(game.reason)) + "</p>\n";
     return html + "</section>\n";
 }

@@ -3,12 +3,39 @@
 #include <cstdio>
 
 #include "platform/platform_implementation.h"
+#include "platform/run_input.h"
 
 namespace {
 
 const PlatformImplementation* gInUse = nullptr;
+// The run's outside input, for every implementation that gives the hand.
+RunInput gRun;
+
+bool RunKeptHere() {
+    return gInUse->handInput != nullptr;
+}
+
+int EndFedRun() {
+    gRun.ended = true;
+    return -1;
+}
 
 }  // namespace
+
+bool RunIsFed() {
+    return gRun.fed != nullptr;
+}
+
+bool RunFrameUnseen() {
+    return FrameUnseen(gRun);
+}
+
+void WatchFedRun(uint64_t framesHeldAtEnd) {
+    if (gRun.fed == nullptr || gRun.started)
+        return;
+    gRun.framesHeldAtEnd = framesHeldAtEnd;
+    gRun.endsWhenLeaveAsked = true;
+}
 
 void UsePlatform(const PlatformImplementation& implementation) {
     gInUse = &implementation;
@@ -35,7 +62,10 @@ int SetLogFileOutput(int enabled) {
 }
 
 int InitPlatform() {
-    return gInUse->initPlatform();
+    int result = gInUse->initPlatform();
+    if (result == 0 && RunKeptHere() && !gRun.started)
+        StartRunInput(gRun);
+    return result;
 }
 
 int SelectDrawTarget(int target) {
@@ -43,11 +73,23 @@ int SelectDrawTarget(int target) {
 }
 
 int PresentFrame() {
+    if (RunKeptHere() && gRun.ended)
+        return -1;
     return gInUse->presentFrame();
 }
 
+// The implementation takes the frame's events; then the frame's input is
+// the hand's, recorded, or the fed record's next.
 int PumpMessages() {
-    return gInUse->pumpMessages();
+    if (RunKeptHere() && gRun.ended)
+        return -1;
+    int result = gInUse->pumpMessages();
+    if (result != 0 || !RunKeptHere())
+        return result;
+    if (gRun.fed != nullptr && gRun.endsWhenLeaveAsked && gInUse->leaveAsked())
+        return EndFedRun();
+    FrameInput hand = gRun.fed == nullptr ? gInUse->handInput() : FrameInput{};
+    return TakeFrameInput(gRun, hand) ? 0 : EndFedRun();
 }
 
 int ClearFrame() {
@@ -107,33 +149,55 @@ int PlaySoundHandle(int sound, int playType, int fromStart) {
 }
 
 int GetMousePosition(int* x, int* y) {
-    return gInUse->getMousePosition(x, y);
+    if (!RunKeptHere())
+        return gInUse->getMousePosition(x, y);
+    return gRun.started ? RunMousePosition(gRun, x, y) : -1;
 }
 
 int GetMouseButtons() {
-    return gInUse->getMouseButtons();
+    if (!RunKeptHere())
+        return gInUse->getMouseButtons();
+    return gRun.started ? gRun.frame.buttons : 0;
 }
 
 int RandomUpTo(int n) {
-    return gInUse->randomUpTo(n);
+    if (!RunKeptHere())
+        return gInUse->randomUpTo(n);
+    int value = RunRandomUpTo(gRun, n);
+    if (gInUse->noteRandomDraw != nullptr)
+        gInUse->noteRandomDraw(value);
+    return value;
 }
 
 int GetLocalDate(LocalDate* date) {
-    return gInUse->getLocalDate(date);
+    return RunKeptHere() ? RunLocalDate(gRun, date) : gInUse->getLocalDate(date);
 }
 
 int EndPlatform() {
-    return gInUse->endPlatform();
+    int result = gInUse->endPlatform();
+    if (RunKeptHere())
+        gRun.started = false;
+    return result;
 }
 
 int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
-    return gInUse->feedInput(record, unseenFrames);
+    if (!RunKeptHere())
+        return gInUse->feedInput(record, unseenFrames);
+    if (gRun.started)
+        return -1;
+    FeedRunInput(gRun, record, unseenFrames);
+    return 0;
 }
 
 const InputRecord* RecordedInput() {
-    return gInUse->recordedInput();
+    return RunKeptHere() ? RunRecord(gRun) : gInUse->recordedInput();
 }
 
 int GiveSeed(uint32_t seed) {
-    return gInUse->giveSeed(seed);
+    if (!RunKeptHere())
+        return gInUse->giveSeed(seed);
+    if (gRun.started)
+        return -1;
+    GiveRunSeed(gRun, seed);
+    return 0;
 }

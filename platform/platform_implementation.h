@@ -31,6 +31,11 @@ struct PlatformImplementation {
                            unsigned int edgeColour);
     int (*loadSoundFile)(const char* path, int bufferCount, int shareWith);
     int (*playSoundHandle)(int sound, int playType, int fromStart);
+    // The outside world's operations, from here to giveSeed: an
+    // implementation that scripts that world itself (the tests' one) answers
+    // them; for the others they are null and the run's input, kept above
+    // them (platform/run_input.h), answers: the hand recorded, or a record
+    // fed instead.
     int (*getMousePosition)(int* x, int* y);
     int (*getMouseButtons)();
     int (*randomUpTo)(int n);
@@ -39,7 +44,20 @@ struct PlatformImplementation {
     int (*feedInput)(const InputRecord* record, uint64_t unseenFrames);
     const InputRecord* (*recordedInput)();
     int (*giveSeed)(uint32_t seed);
+    // The hand as this frame sees it, once pumpMessages has taken its events
+    // (null: the implementation scripts its world itself).
+    FrameInput (*handInput)();
+    // Whether the player asked to leave (Esc) since the last frame.
+    bool (*leaveAsked)();
+    // Told each random number the run drew (null: not wanted).
+    void (*noteRandomDraw)(int value);
 };
+
+// What the implementations may know of the run above them: whether it is
+// fed from a record, and whether this frame is run through unseen (not
+// drawn, paced or heard).
+bool RunIsFed();
+bool RunFrameUnseen();
 
 // The implementation the seam's calls go to from now on.
 void UsePlatform(const PlatformImplementation& implementation);

@@ -5,6 +5,8 @@
 void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames) {
     run.fed = record;
     run.unseenFrames = record != nullptr ? unseenFrames : 0;
+    run.framesHeldAtEnd = 0;
+    run.endsWhenLeaveAsked = false;
 }
 
 void GiveRunSeed(RunInput& run, uint32_t seed) {
@@ -13,6 +15,8 @@ void GiveRunSeed(RunInput& run, uint32_t seed) {
 }
 
 void StartRunInput(RunInput& run) {
+    run.started = true;
+    run.ended = false;
     run.cursor = InputCursor{};
     run.framesTaken = 0;
     run.frame = FrameInput{};

@@ -1,6 +1,7 @@
-// What the SDL and the headless implementations share: the run's outside
-// input (the seed, the date, each frame's mouse), recorded from the hand or
-// fed from a record, and the random numbers drawn from that seed.
+// The run's outside input (the seed, the date, each frame's mouse),
+// recorded from the hand or fed from a record, and the random numbers drawn
+// from that seed: kept by the seam's dispatcher above the implementations,
+// which only give it the hand (platform_implementation.h).
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,18 @@ struct RunInput {
     MersenneTwister twister;
     uint64_t framesTaken = 0;
     FrameInput frame;  // what the game reads this frame
-    // fed: frames the run goes on after its record ends, the hand still and
-    // its buttons up, so that the last screen stays in view.
+    // fed and watched: frames the run goes on after its record ends, the
+    // hand still and its buttons up, so that the last screen stays in view;
+    // and the player's asking to leave ends it.
     uint64_t framesHeldAtEnd = 0;
+    bool endsWhenLeaveAsked = false;
+    bool started = false;  // between InitPlatform and EndPlatform
+    bool ended = false;    // the fed record ran out, or the watcher left
 };
+
+// After FeedInput: the fed run is watched, its last screen held for
+// `framesHeldAtEnd` frames, and it ends when the watcher asks to leave.
+void WatchFedRun(uint64_t framesHeldAtEnd);
 
 // Before the run starts: feed it `record` (null: the hand again).
 void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames);

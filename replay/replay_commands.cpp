@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_implementation.h"
+#include "platform/run_input.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_folder.h"
 
@@ -34,10 +35,14 @@ bool LoadReplay(const char* which, Replay& replay, std::string& name) {
 }
 
 int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
-              GameRunner runGame) {
+              GameRunner runGame, bool watched) {
     reached = ReplayReached{};
     if (FeedInput(&replay.input, unseenFrames) != 0)
         return 1;
+    // Watched: its last screen (a game's results) stays three seconds before
+    // the run ends, and Esc ends it at once.
+    if (watched)
+        WatchFedRun(3 * kStepsPerSecond);
     int code = runGame(&replay, &reached, nullptr);
     // Ended even where the game leaves it to the process's end, so that the
     // next replay (a benchmark's, a server's) starts afresh.
@@ -62,11 +67,12 @@ int WatchReplay(const char* which, GameRunner runGame, const PlatformImplementat
         reached.atScoreLog.countdownFrame >= 0) {
         from = static_cast<uint64_t>(reached.atScoreLog.countdownFrame);
         if (from > 0)
-            std::fprintf(stderr, "ミルタフ: watching from the game's countdown: %.1f s before it skipped\n",
+            std::fprintf(stderr,
+                         "ミルタフ: watching from the game's countdown: %.1f s before it skipped\n",
                          static_cast<double>(from) / kStepsPerSecond);
     }
     UsePlatform(shown);
-    return RunReplay(replay, from, reached, runGame);
+    return RunReplay(replay, from, reached, runGame, true);
 }
 
 int VerifyReplay(const char* which, GameRunner runGame) {

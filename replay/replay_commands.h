@@ -28,5 +28,6 @@ int VerifyReplay(const char* which, GameRunner runGame);
 bool LoadReplay(const char* which, Replay& replay, std::string& name);
 // Runs `replay` again on the platform in use, seeing nothing of its first
 // `unseenFrames`; the game's exit code, with the score reached in `reached`.
+// `watched`: a person watches it (its last screen held, Esc ends it).
 int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
-              GameRunner runGame);
+              GameRunner runGame, bool watched = false);

@@ -167,7 +167,8 @@ TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStat
         said = ReadText(out);
         said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
     }
-    EXPECT_NE(said.find("ミルタフ: " + game1 + " went to the world rankings as run 1; "
+    EXPECT_NE(said.find("ミルタフ: " + game1 +
+                        " went to the world rankings as run 1; "
                         "mirutafu --stats tells its rank\n"),
               std::string::npos)
         << said;
@@ -278,16 +279,17 @@ TEST_F(OnlineGameTest, ARefusedGameIsMovedAsideAndStatsGivesTheServersReason) {
 TEST_F(OnlineGameTest, ANameThatIsAnothersIsRefusedWhenChosenWithItsReasonInJapanese) {
     StartRankingServer();
     httplib::Client client("127.0.0.1", port_);
-    auto taken = client.Post("/api/v1/names",
-                             json{{"name", kPlayer}, {"key", std::string(40, 'o')}}.dump(),
-                             "application/json");
+    auto taken =
+        client.Post("/api/v1/names", json{{"name", kPlayer}, {"key", std::string(40, 'o')}}.dump(),
+                    "application/json");
     ASSERT_TRUE(taken && taken->status == 200);
-    std::string said = Command("--online " + Quote(kPlayer) + " --server " + Address() +
-                               " 2>&1; echo exit=$?");
-    EXPECT_NE(said.find(std::string("cannot join the world rankings as ") + kPlayer +
-                        ": the name belongs to another player's key (HTTP 403) "
-                        "「この名前はほかのプレイヤーが使っています。別の名前で参加してください」\n"),
-              std::string::npos)
+    std::string said =
+        Command("--online " + Quote(kPlayer) + " --server " + Address() + " 2>&1; echo exit=$?");
+    EXPECT_NE(
+        said.find(std::string("cannot join the world rankings as ") + kPlayer +
+                  ": the name belongs to another player's key (HTTP 403) "
+                  "「この名前はほかのプレイヤーが使っています。別の名前で参加してください」\n"),
+        std::string::npos)
         << said;
     EXPECT_NE(said.find("exit=1\n"), std::string::npos) << said;
     EXPECT_EQ(said.find("online as"), std::string::npos) << said;
@@ -322,9 +324,7 @@ TEST_F(OnlineGameTest, WithoutAServerTheRunPlaysUnrankedAtOnceAndSaysSoOnce) {
     std::string said = ReadText(err);
     // Not checked, online as ..., unranked.
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
-    EXPECT_NE(said.find(" was not checked at " + Address() + " ("),
-              std::string::npos)
-        << said;
+    EXPECT_NE(said.find(" was not checked at " + Address() + " ("), std::string::npos) << said;
     EXPECT_NE(said.find("this run plays unranked: no ticket from " + Address() + ": "),
               std::string::npos)
         << said;

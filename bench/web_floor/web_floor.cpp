@@ -37,10 +37,10 @@ int main() {
     }
     SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           640, 480, SDL_WINDOW_RESIZABLE);
-    renderer = window == nullptr ? nullptr
-                                 : SDL_CreateRenderer(window, -1,
-                                                      SDL_RENDERER_ACCELERATED |
-                                                          SDL_RENDERER_PRESENTVSYNC);
+    renderer =
+        window == nullptr
+            ? nullptr
+            : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer == nullptr) {
         std::fprintf(stderr, "web_floor: %s\n", SDL_GetError());
         return 1;
@@ -51,8 +51,8 @@ int main() {
         for (int x = 0; x < 640; ++x)
             pixels[y * 640 + x] = 0xff000000u | static_cast<uint32_t>((x / 40) * 16) << 16 |
                                   static_cast<uint32_t>((y / 30) * 16) << 8 | 0x80u;
-    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 640,
-                                480);
+    picture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 640, 480);
     if (picture == nullptr || SDL_UpdateTexture(picture, nullptr, pixels, 640 * 4) != 0) {
         std::fprintf(stderr, "web_floor: %s\n", SDL_GetError());
         return 1;

@@ -1,14 +1,11 @@
 #include "platform/headless/headless_platform.h"
 
 #include "platform/platform_implementation.h"
-#include "platform/run_input.h"
 
 namespace {
 
 struct Headless {
     bool running = false;
-    bool ended = false;  // the fed record ran out
-    RunInput input;
     int imagesLoaded = 0, fontsMade = 0, soundsLoaded = 0;
     HeadlessRun run;
 };
@@ -30,11 +27,9 @@ int SettledColour(int, int, int) {
 int InitPlatform() {
     if (gHeadless.running)
         return 0;
-    // A run afresh; the input keeps what FeedInput gave it.
-    gHeadless.ended = false;
+    // A run afresh.
     gHeadless.imagesLoaded = gHeadless.fontsMade = gHeadless.soundsLoaded = 0;
     gHeadless.run = HeadlessRun{};
-    StartRunInput(gHeadless.input);
     gHeadless.running = true;
     return 0;
 }
@@ -44,18 +39,27 @@ int SelectDrawTarget(int) {
 }
 
 int PresentFrame() {
-    if (!gHeadless.running || gHeadless.ended)
+    if (!gHeadless.running)
         return -1;
     gHeadless.run.frames += 1;
     return 0;
 }
 
 int PumpMessages() {
-    if (!gHeadless.running || gHeadless.ended)
-        return -1;
-    if (!TakeFrameInput(gHeadless.input, FrameInput{}))
-        gHeadless.ended = true;
-    return gHeadless.ended ? -1 : 0;
+    return gHeadless.running ? 0 : -1;
+}
+
+// No hand: a run here is fed from a record, or stands still.
+FrameInput HandInput() {
+    return FrameInput{};
+}
+
+bool LeaveAsked() {
+    return false;
+}
+
+void NoteRandomDraw(int value) {
+    gHeadless.run.randomDraws.push_back(value);
 }
 
 int ClearFrame() {
@@ -103,44 +107,8 @@ int PlaySoundHandle(int sound, int, int) {
     return 0;
 }
 
-int GetMousePosition(int* x, int* y) {
-    return gHeadless.running ? RunMousePosition(gHeadless.input, x, y) : -1;
-}
-
-int GetMouseButtons() {
-    return gHeadless.running ? gHeadless.input.frame.buttons : 0;
-}
-
-int RandomUpTo(int n) {
-    int value = RunRandomUpTo(gHeadless.input, n);
-    gHeadless.run.randomDraws.push_back(value);
-    return value;
-}
-
-int GetLocalDate(LocalDate* date) {
-    return RunLocalDate(gHeadless.input, date);
-}
-
 int EndPlatform() {
     gHeadless.running = false;
-    return 0;
-}
-
-int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
-    if (gHeadless.running)
-        return -1;
-    FeedRunInput(gHeadless.input, record, unseenFrames);
-    return 0;
-}
-
-const InputRecord* RecordedInput() {
-    return RunRecord(gHeadless.input);
-}
-
-int GiveSeed(uint32_t seed) {
-    if (gHeadless.running)
-        return -1;
-    GiveRunSeed(gHeadless.input, seed);
     return 0;
 }
 
@@ -171,12 +139,15 @@ const PlatformImplementation kHeadlessPlatform = {
     headless::DrawTextDefault,
     headless::LoadSoundFile,
     headless::PlaySoundHandle,
-    headless::GetMousePosition,
-    headless::GetMouseButtons,
-    headless::RandomUpTo,
-    headless::GetLocalDate,
+    nullptr,  // the mouse, random numbers and date: the run's input
+    nullptr,
+    nullptr,
+    nullptr,
     headless::EndPlatform,
-    headless::FeedInput,
-    headless::RecordedInput,
-    headless::GiveSeed,
+    nullptr,  // feeding, the record and the seed: the run's input
+    nullptr,
+    nullptr,
+    headless::HandInput,
+    headless::LeaveAsked,
+    headless::NoteRandomDraw,
 };

@@ -1,5 +1,4 @@
-// The mouse, and the run's input (run_input.h): the hand recorded, or a
-// record fed, with the random numbers and the date that go with it.
+// The mouse: the hand as each frame sees it, in field pixels.
 #include "platform/platform.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -68,56 +67,23 @@ FrameInput LiveInput() {
 
 }  // namespace
 
-// One moment of the player's hand, which GetMouseButtons and
-// GetMousePosition report until the next frame; recorded, or in a replay
-// taken from its record.
-bool TakeFrameMouseSnapshot() {
+// One moment of the player's hand, taken once a frame, which the run's input
+// (above the implementations) records or, in a replay, sets aside for its
+// record's.
+void TakeFrameMouseSnapshot() {
     gSdl.frameMouse = TakeMouseSnapshot(gSdl.mouse);
-    FrameInput live;
-    if (gSdl.input.fed == nullptr)
-        live = LiveInput();
-    return TakeFrameInput(gSdl.input, live);
 }
 
 namespace sdl {
 
-int GetMouseButtons() {
-    if (!PlatformUsable())
-        return 0;
-    return gSdl.input.frame.buttons;
+FrameInput HandInput() {
+    return PlatformUsable() ? LiveInput() : FrameInput{};
 }
 
-int GetMousePosition(int* x, int* y) {
-    return PlatformUsable() ? RunMousePosition(gSdl.input, x, y) : -1;
-}
-
-int RandomUpTo(int n) {
-    return RunRandomUpTo(gSdl.input, n);
-}
-
-int GetLocalDate(LocalDate* date) {
-    return RunLocalDate(gSdl.input, date);
-}
-
-int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
-    if (gSdl.running)
-        return -1;
-    FeedRunInput(gSdl.input, record, unseenFrames);
-    // Watched: the record's last screen (a game's results) stays three
-    // seconds before the run ends.
-    gSdl.input.framesHeldAtEnd = record != nullptr ? 3 * kStepsPerSecond : 0;
-    return 0;
-}
-
-const InputRecord* RecordedInput() {
-    return RunRecord(gSdl.input);
-}
-
-int GiveSeed(uint32_t seed) {
-    if (gSdl.running)
-        return -1;
-    GiveRunSeed(gSdl.input, seed);
-    return 0;
+bool LeaveAsked() {
+    bool asked = gSdl.leaveAsked;
+    gSdl.leaveAsked = false;
+    return asked;
 }
 
 }  // namespace sdl

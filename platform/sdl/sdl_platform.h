@@ -14,15 +14,16 @@
 #include "platform/logic/mouse_snapshots.h"
 #include "platform/logic/window_settings.h"
 #include "platform/platform.h"
-#include "platform/run_input.h"
+#include "platform/platform_implementation.h"
 
 struct SdlPlatform {
     // Settings made before InitPlatform.
     int windowed = 1;
     Uint8 clearRed = 0, clearGreen = 0, clearBlue = 0;
 
-    bool running = false;  // between a successful InitPlatform and EndPlatform
-    bool closed = false;   // the window was closed (or SIGINT/SIGTERM arrived)
+    bool running = false;     // between a successful InitPlatform and EndPlatform
+    bool closed = false;      // the window was closed (or SIGINT/SIGTERM arrived)
+    bool leaveAsked = false;  // Esc since the run's input last asked
     bool focused = true;
     bool minimised = false;
     SDL_Window* window = nullptr;
@@ -45,7 +46,6 @@ struct SdlPlatform {
 
     MouseSnapshots mouse;       // the hand's changes since the last frame (mouse_snapshots.h)
     MouseSnapshot frameMouse;   // what this frame sees of the hand
-    RunInput input;             // what the game reads: the hand recorded, or a record fed
     bool catchUp = false;       // unseen frames were run through: restart the pacing
     bool pictureShown = false;  // the start's first picture (the title) was presented
     int framesUnshown = 0;      // frames of the start run through before the first picture
@@ -84,7 +84,7 @@ void StopSound();
 void NoteMouseEvent(const SDL_Event& event);
 // Once a frame, after its events: what the game reads until the next frame
 // (false when a fed record has run out).
-bool TakeFrameMouseSnapshot();
+void TakeFrameMouseSnapshot();
 void UpdateFieldPlacement();  // after the window's size or pixel density changed
 // The field pixel under a point of the window (in the window system's units).
 void WindowToField(int x, int y, int* fieldX, int* fieldY);
@@ -129,12 +129,7 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
 int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour);
 int LoadSoundFile(const char* path, int bufferCount, int shareWith);
 int PlaySoundHandle(int sound, int playType, int fromStart);
-int GetMousePosition(int* x, int* y);
-int GetMouseButtons();
-int RandomUpTo(int n);
-int GetLocalDate(LocalDate* date);
 int EndPlatform();
-int FeedInput(const InputRecord* record, uint64_t unseenFrames);
-const InputRecord* RecordedInput();
-int GiveSeed(uint32_t seed);
+FrameInput HandInput();
+bool LeaveAsked();
 }  // namespace sdl

@@ -126,7 +126,7 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
 int PlaySoundHandle(int sound, int, int) {
     if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSounds.size()))
         return -1;
-    if (FrameUnseen(gSdl.input))
+    if (RunFrameUnseen())
         return 0;  // a replay running through what is not shown is not heard either
     // The first sound of a run (choosing a mode, the title seen only a
     // moment) readies all that is left at once: later sounds, pictures and

@@ -22,12 +22,15 @@ const PlatformImplementation kSdlPlatform = {
     sdl::DrawTextDefault,
     sdl::LoadSoundFile,
     sdl::PlaySoundHandle,
-    sdl::GetMousePosition,
-    sdl::GetMouseButtons,
-    sdl::RandomUpTo,
-    sdl::GetLocalDate,
+    nullptr,  // the mouse, random numbers and date: the run's input
+    nullptr,
+    nullptr,
+    nullptr,
     sdl::EndPlatform,
-    sdl::FeedInput,
-    sdl::RecordedInput,
-    sdl::GiveSeed,
+    nullptr,  // feeding, the record and the seed: the run's input
+    nullptr,
+    nullptr,
+    sdl::HandInput,
+    sdl::LeaveAsked,
+    nullptr,
 };

@@ -104,12 +104,11 @@ void SetFullscreen(bool on) {
     RedrawNextFrame();
 }
 
-// F11 and Alt+Enter toggle full screen; Esc leaves it and does nothing else.
+// F11 and Alt+Enter toggle full screen; Esc leaves it, and is told to the
+// run as the player asking to leave (which ends a watched one).
 void HandleKey(const SDL_KeyboardEvent& key) {
-    if (gSdl.input.fed != nullptr && key.keysym.sym == SDLK_ESCAPE) {
-        gSdl.closed = true;  // Esc ends a replay
-        return;
-    }
+    if (key.keysym.sym == SDLK_ESCAPE && key.repeat == 0)
+        gSdl.leaveAsked = true;  // what it means is the run's to say (a watched one ends)
     if (!gSdl.playerSized || key.repeat != 0)
         return;
     SDL_Keycode code = key.keysym.sym;
@@ -285,8 +284,8 @@ int InitPlatform() {
     if (gSdl.playerSized)
         SDL_SetWindowMinimumSize(gSdl.window, kSmallestWindowWidth, kSmallestWindowHeight);
     UpdateFieldPlacement();
-    StartRunInput(gSdl.input);
     gSdl.running = true;
+    gSdl.leaveAsked = false;
     gSdl.closed = false;
     gSdl.focused = true;
     gSdl.minimised = false;
@@ -330,7 +329,7 @@ int SelectDrawTarget(int) {
 int PresentFrame() {
     if (!gSdl.running || gSdl.closed)
         return -1;
-    if (FrameUnseen(gSdl.input)) {
+    if (RunFrameUnseen()) {
         gSdl.catchUp = true;  // the first frame shown starts the schedule afresh
         return 0;
     }
@@ -406,8 +405,7 @@ int PumpMessages() {
         RestartPacing(gSdl.pacing, MonotonicNs());
         RedrawNextFrame();
     }
-    if (!TakeFrameMouseSnapshot())
-        gSdl.closed = true;  // a fed record ends the run
+    TakeFrameMouseSnapshot();
     return gSdl.closed ? -1 : 0;
 }
 
@@ -423,7 +421,7 @@ int EndPlatform() {
     if (!gSdl.running)
         return 0;
     gSdl.running = false;
-    if (gSdl.playerSized && gSdl.input.fed == nullptr)
+    if (gSdl.playerSized && !RunIsFed())
         SaveWindowSettings();
     StopSound();
     StopText();

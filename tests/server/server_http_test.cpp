@@ -305,9 +305,13 @@ TEST_P(ServerTest, ANameIsTakenForItsKeyWhenChosenAndRefusedToAnotherWithItsReas
         {"the same name again by its key", {{"name", "Taro"}, {"key", kKeyA}}, 200, "Taro"},
         {"written otherwise by its key", {{"name", "TARO"}, {"key", kKeyA}}, 200, "TARO"},
         {"by another key", {{"name", "Taro"}, {"key", kKeyB}}, 403, "the name belongs to another"},
-        {"a look-alike by another key", {{"name", "taro"}, {"key", kKeyB}}, 403,
+        {"a look-alike by another key",
+         {{"name", "taro"}, {"key", kKeyB}},
+         403,
          "the name belongs to another"},
-        {"full-width letters, normalised", {{"name", "ＴＡＲＯ"}, {"key", kKeyB}}, 403,
+        {"full-width letters, normalised",
+         {{"name", "ＴＡＲＯ"}, {"key", kKeyB}},
+         403,
          "the name belongs to another"},
         {"another name for the other key", {{"name", "はなこ"}, {"key", kKeyB}}, 200, "はなこ"},
         {"an empty name", {{"name", ""}, {"key", kKeyA}}, 422, "the name must be 1 to 16"},
@@ -318,11 +322,12 @@ TEST_P(ServerTest, ANameIsTakenForItsKeyWhenChosenAndRefusedToAnotherWithItsReas
     for (const Case& c : cases) {
         Reply reply = claim(c.body);
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.text;
-        if (c.status == 200)
+        if (c.status == 200) {
             EXPECT_EQ(reply.body.value("name", ""), c.said) << c.what << ": " << reply.text;
-        else
+        } else {
             EXPECT_EQ(reply.body.value("error", "").rfind(c.said, 0), 0u)
                 << c.what << ": " << reply.text;
+        }
     }
     EXPECT_EQ(Post("/api/v1/names", "{\"name\": ").status, 400) << "not JSON";
 }
@@ -459,16 +464,17 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
         send(fd, (request + "\r\n").data(), request.size() + 2, MSG_NOSIGNAL);
         std::string answer = ReadUntilClosed(fd, 10);
         close(fd);
-        std::string what = std::string(each.file) + ", " +
-                           (each.acceptEncoding ? each.acceptEncoding : "(none)");
+        std::string what =
+            std::string(each.file) + ", " + (each.acceptEncoding ? each.acceptEncoding : "(none)");
         EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << what << ": " << answer;
         EXPECT_EQ(answer.substr(answer.size() - std::strlen(each.body)), each.body) << what;
         EXPECT_EQ(answer.find("Content-Encoding:") != std::string::npos, each.coding != nullptr)
             << what;
-        if (each.coding != nullptr)
+        if (each.coding != nullptr) {
             EXPECT_NE(answer.find(std::string("Content-Encoding: ") + each.coding + "\r\n"),
                       std::string::npos)
                 << what;
+        }
         EXPECT_NE(answer.find(std::string("Content-Type: ") + each.type), std::string::npos)
             << what;
         EXPECT_NE(answer.find("Vary: Accept-Encoding"), std::string::npos) << what;

@@ -330,6 +330,9 @@ const PlatformImplementation kScriptedPlatform = {
     scripted::FeedInput,
     scripted::RecordedInput,
     scripted::GiveSeed,
+    nullptr,  // the script is the hand, the random numbers and the record
+    nullptr,
+    nullptr,
 };
 
 bool DrawsPicture(const PresentedFrame& frame, const char* name) {
