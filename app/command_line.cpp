@@ -1,14 +1,8 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-const char kUsage[] =
-    "usage: mirutafu [--online NAME [--server URL] | --offline | --seed N |\n"
-    "                 --stats [--html FILE] | --replay REPLAY | --verify REPLAY |\n"
-    "                 --help | --version]\n"
-    "       REPLAY: a file (one downloaded from a ranking server too), or best-normal,\n"
-    "               best-hard, best-kusomuzu, last\n";
 
 namespace {
 
@@ -58,30 +52,122 @@ CommandLine ReadJoining(int argc, char** argv) {
     return line;
 }
 
+CommandLine Simply(Command command) {
+    CommandLine line;
+    line.command = command;
+    return line;
+}
+
+// Each verb reads its own operands; argv[1] is the verb (none for Play).
+CommandLine ReadPlay(int argc, char**) {
+    return Simply(argc == 1 ? Command::Play : Command::Unknown);
+}
+CommandLine ReadHelp(int argc, char**) {
+    return Simply(argc == 2 ? Command::Help : Command::Unknown);
+}
+CommandLine ReadVersion(int argc, char**) {
+    return Simply(argc == 2 ? Command::Version : Command::Unknown);
+}
+CommandLine ReadLeave(int argc, char**) {
+    return Simply(argc == 2 ? Command::Leave : Command::Unknown);
+}
+CommandLine ReadSeeded(int argc, char** argv) {
+    return argc == 3 ? ReadSeed(argv[2]) : Simply(Command::Unknown);
+}
+CommandLine ReadOnline(int argc, char** argv) {
+    if (argc < 3)
+        return Simply(Command::Unknown);
+    if (argc % 2 == 0)
+        return Refused(std::string("--online: ") + argv[argc - 1] + " needs a value");
+    return ReadJoining(argc, argv);
+}
+CommandLine ReadStats(int argc, char** argv) {
+    CommandLine line = Simply(Command::Stats);
+    if (argc == 4 && Is(argv[2], "--html"))
+        line.html = argv[3];
+    else if (argc != 2)
+        line.command = Command::Unknown;
+    return line;
+}
+CommandLine ReadReplay(int argc, char** argv, Command command) {
+    CommandLine line = Simply(argc == 3 ? command : Command::Unknown);
+    line.replay = argc == 3 ? argv[2] : nullptr;
+    return line;
+}
+CommandLine ReadWatch(int argc, char** argv) {
+    return ReadReplay(argc, argv, Command::Watch);
+}
+CommandLine ReadVerify(int argc, char** argv) {
+    return ReadReplay(argc, argv, Command::Verify);
+}
+
+struct Verb {
+    const char* word;  // as typed ("" for none); `alias` too
+    const char* alias;
+    const char* operands;  // as the usage writes them
+    const char* help;      // what it does, in one line
+    CommandLine (*read)(int argc, char** argv);
+};
+
+// The program's verbs, from which the usage is written.
+constexpr Verb kVerbs[] = {
+    {"", nullptr, "", "plays the game (online again if it joined before)", ReadPlay},
+    {"--online", nullptr, "NAME [--server URL]",
+     "joins the world rankings as NAME (the server asked first), plays", ReadOnline},
+    {"--offline", nullptr, "", "leaves the world rankings and plays offline", ReadLeave},
+    {"--seed", nullptr, "N", "plays offline, the run's random numbers seeded with N", ReadSeeded},
+    {"--stats", nullptr, "[--html FILE]",
+     "prints the history, world ranks and outbox (--html: as a page)", ReadStats},
+    {"--replay", nullptr, "REPLAY", "watches a kept game in the window (Esc ends it)", ReadWatch},
+    {"--verify", nullptr, "REPLAY", "plays a kept game through unseen and prints its score",
+     ReadVerify},
+    {"--help", "-h", "", "prints this", ReadHelp},
+    {"--version", nullptr, "", "prints the version", ReadVersion},
+};
+
 }  // namespace
 
-CommandLine ReadCommandLine(int argc, char** argv) {
-    CommandLine line;
-    if (argc == 1) {
-        line.command = Command::Play;
-    } else if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h"))) {
-        line.command = Command::Help;
-    } else if (argc == 2 && Is(argv[1], "--version")) {
-        line.command = Command::Version;
-    } else if (argc == 3 && Is(argv[1], "--seed")) {
-        return ReadSeed(argv[2]);
-    } else if (argc >= 3 && argc % 2 == 1 && Is(argv[1], "--online")) {
-        return ReadJoining(argc, argv);
-    } else if (argc == 2 && Is(argv[1], "--offline")) {
-        line.command = Command::Leave;
-    } else if (argc == 2 && Is(argv[1], "--stats")) {
-        line.command = Command::Stats;
-    } else if (argc == 4 && Is(argv[1], "--stats") && Is(argv[2], "--html")) {
-        line.command = Command::Stats;
-        line.html = argv[3];
-    } else if (argc == 3 && (Is(argv[1], "--replay") || Is(argv[1], "--verify"))) {
-        line.command = Is(argv[1], "--replay") ? Command::Watch : Command::Verify;
-        line.replay = argv[2];
+std::string UsageText() {
+    std::string text = "usage: mirutafu [";
+    size_t lineStart = 0;
+    bool first = true;
+    for (const Verb& verb : kVerbs) {
+        if (verb.word[0] == '\0')
+            continue;
+        std::string part = std::string(verb.word) + (verb.operands[0] ? " " : "") + verb.operands;
+        if (!first) {
+            text += " |";
+            if (text.size() - lineStart + part.size() + 2 > 80) {
+                text += "\n";
+                lineStart = text.size();
+                text += std::string(16, ' ');
+            }
+            text += " ";
+        }
+        text += part;
+        first = false;
     }
-    return line;
+    text += "]\n";
+    for (const Verb& verb : kVerbs) {
+        std::string what = verb.word[0] == '\0' ? "(nothing)"
+                                                : std::string(verb.word) +
+                                                      (verb.operands[0] ? " " : "") + verb.operands;
+        if (verb.alias != nullptr)
+            what += ", " + std::string(verb.alias);
+        what.resize(std::max<size_t>(what.size() + 2, 30), ' ');
+        text += "  " + what + verb.help + "\n";
+    }
+    text +=
+        "REPLAY: a file (one downloaded from a ranking server too), or best-normal, best-hard,\n"
+        "        best-kusomuzu, last\n";
+    return text;
+}
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+    const char* word = argc > 1 ? argv[1] : "";
+    for (const Verb& verb : kVerbs) {
+        if (Is(word, verb.word) || (verb.alias != nullptr && Is(word, verb.alias)))
+            return verb.read(argc, argv);
+    }
+    return Simply(Command::Unknown);
 }

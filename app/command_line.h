@@ -33,4 +33,5 @@ struct CommandLine {
 
 CommandLine ReadCommandLine(int argc, char** argv);
 
-extern const char kUsage[];
+// The usage, written from the table of verbs: a line each with its meaning.
+std::string UsageText();

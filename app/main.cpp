@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     int code = 0;
     switch (line.command) {
         case Command::Help:
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         case Command::Version:
             std::printf("mirutafu %s\n", MIRUTAFU_VERSION);
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ミルタフ: %s\n", line.problem.c_str());
             return 2;
         case Command::Unknown:
-            std::fputs(kUsage, stderr);
+            std::fputs(UsageText().c_str(), stderr);
             return 2;
         case Command::Stats:
             return ShowStats(line.html);

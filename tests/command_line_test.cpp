@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     ::testing::Values(
         CommandCase{"help", "--help", "usage: mirutafu [--online NAME", "", 0},
+        CommandCase{"help_tells_each_verb", "--help | grep -c '^  [-(]'", "9\n", "", 0},
         CommandCase{"short_help", "-h", "usage: mirutafu [--online NAME", "", 0},
         CommandCase{"version", "--version", "mirutafu 1.", "", 0},
         CommandCase{"unknown", "--fly", "", "usage: mirutafu [--online NAME", 2},
@@ -73,7 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "ミルタフ: --online: the server's address must begin with http:// or https://",
                     2},
         CommandCase{"online_unknown_option", "--online 名前 --color red", "",
-                    "ミルタフ: --online: only --server URL may follow the name", 2}),
+                    "ミルタフ: --online: only --server URL may follow the name", 2},
+        CommandCase{"online_server_without_address", "--online 名前 --server", "",
+                    "ミルタフ: --online: --server needs a value", 2},
+        CommandCase{"stats_with_other_option", "--stats --json x", "",
+                    "usage: mirutafu [--online NAME", 2}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
 }  // namespace
