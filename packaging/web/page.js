@@ -127,9 +127,11 @@ function placeProgressTab() {
   if (gameEnded) return;
   if (upright()) {
     progress.hidden = false;
+    document.getElementById('layout').classList.remove('panel-open');
     return;
   }
   progress.hidden = !panelOpen;
+  document.getElementById('layout').classList.toggle('panel-open', panelOpen);
   const margin = (stage.clientWidth - canvas.getBoundingClientRect().width) / 2;
   progressTab.hidden = margin < 48 && progress.hidden;
 }
@@ -533,7 +535,7 @@ function start() {
     // Whose game it is, beside the field, where the panel leaves the field
     // most of its size (not in a window the field fills).
     const closed = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
-    const open = Math.min(stage.clientWidth - Math.min(380, innerWidth * 0.46), stage.clientHeight * 4 / 3);
+    const open = Math.min(stage.clientWidth - 48 - Math.min(380, innerWidth * 0.46), stage.clientHeight * 4 / 3);
     panelOpen = open >= closed * 3 / 4;
     showWatching();
     const run = new URLSearchParams(location.search).get('watch');

@@ -81,6 +81,15 @@ for (const profile of profiles) {
     const openPanel = async page => {
       if (!upright && await page.locator('#progress').isHidden()) await page.click('#progress-tab');
       await page.locator('#progress').waitFor({ state: 'visible', timeout: 5000 });
+      await sleep(200);  // the field settled in the room left to it
+      const field = await page.locator('canvas').boundingBox();
+      for (const what of ['#progress', '#progress-tab']) {
+        if (await page.locator(what).isHidden()) continue;
+        const box = await page.locator(what).boundingBox();
+        const apart = box.x >= field.x + field.width - 1 || box.x + box.width <= field.x + 1 ||
+                      box.y >= field.y + field.height - 1 || box.y + box.height <= field.y + 1;
+        assert.ok(apart, `${what} does not lie over the field`);
+      }
     };
     try {
       const page = await context.newPage();
