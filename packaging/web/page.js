@@ -414,6 +414,7 @@ async function refreshWorld() {
   }
   worldServed = true;
   document.getElementById('rankings-link').hidden = false;
+  if (watchedRun) findWatchedGame(rankings);
   if (!playerName && !worldStatus.textContent)
     worldStatus.textContent = '名前を入れて参加すると、ゲームが世界ランキングに送られます。';
   const { key, modes, latest: newest } = playerName ? sentGames() : { key: '', modes: {}, latest: null };
@@ -480,14 +481,13 @@ function showWatching() {
   watchingText.hidden = false;
 }
 
-async function findWatchedGame(run) {
-  try {
-    const rankings = await Promise.all(kModeNames.map(mode => fetchJson(`/api/v1/rankings/${mode}`)));
-    for (const ranking of rankings) {
-      const entry = ranking.entries.find(candidate => String(candidate.run) === run);
-      if (entry) watchedGame = { ...entry, mode: ranking.mode };
-    }
-  } catch { /* shown without them */ }
+// The watched run (?watch=RUN), looked for in the rankings the panel fetched.
+let watchedRun = null;
+function findWatchedGame(rankings) {
+  for (const ranking of rankings) {
+    const entry = ranking.entries.find(candidate => String(candidate.run) === watchedRun);
+    if (entry) watchedGame = { ...entry, mode: ranking.mode };
+  }
   showWatching();
 }
 
@@ -539,7 +539,7 @@ function start() {
     panelOpen = open >= closed * 3 / 4;
     showWatching();
     const run = new URLSearchParams(location.search).get('watch');
-    if (run && run !== 'file') findWatchedGame(run);
+    if (run && run !== 'file') watchedRun = run;
   }
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');

@@ -326,14 +326,9 @@ Submission PostgresStoreRun(Store& store, const std::string& ticket, const std::
                 break;
         }
         int64_t player = 0;
-        switch (PlayerOwning(db, name, skeleton, keyHash, player)) {
-            case NameClaim::Taken:
-                return Submission::NameTaken;
-            case NameClaim::Unavailable:
-                return Submission::Failed;
-            case NameClaim::Yours:
-                break;
-        }
+        NameClaim claim = PlayerOwning(db, name, skeleton, keyHash, player);
+        if (claim != NameClaim::Yours)
+            return claim == NameClaim::Taken ? Submission::NameTaken : Submission::Failed;
         Result used(Run(db, "UPDATE tickets SET used = TRUE WHERE id = $1", Params().Add(ticket)));
         Result queued(
             Run(db,

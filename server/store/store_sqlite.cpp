@@ -223,14 +223,9 @@ Submission SqliteStoreRun(Store& store, const std::string& ticket, const std::st
             break;
     }
     int64_t player = 0;
-    switch (PlayerOwning(engine.db, name, skeleton, keyHash, player)) {
-        case NameClaim::Taken:
-            return Submission::NameTaken;
-        case NameClaim::Unavailable:
-            return Submission::Failed;
-        case NameClaim::Yours:
-            break;
-    }
+    NameClaim claim = PlayerOwning(engine.db, name, skeleton, keyHash, player);
+    if (claim != NameClaim::Yours)
+        return claim == NameClaim::Taken ? Submission::NameTaken : Submission::Failed;
     if (!Statement(engine.db, "UPDATE tickets SET used = 1 WHERE id = ?").Bind(1, ticket).Done())
         return Submission::Failed;
     if (!Statement(engine.db,
