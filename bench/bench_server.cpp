@@ -373,8 +373,8 @@ void FairHandFigures(const std::string& root) {
         int ceiling = ModeCeiling(limits, mode.name);
         auto judge = [&](const HandPace& pace, uint32_t seed, int& score) {
             Replay replay;
-            if (!RecordGameBy(AimingHand(mode.buttonX, mode.buttonY, mode.tileSize, seed, pace),
-                              seed, root + "/hand-" + std::to_string(folder++), replay))
+            if (!RecordHandGame(AimingHand(mode.buttonX, mode.buttonY, mode.tileSize, seed, pace),
+                                seed, root + "/hand-" + std::to_string(folder++), replay))
                 Die(std::string("no replay was kept of a ") + mode.name + " game");
             VerifiedRun run = VerifyRun(EncodeReplay(replay), seed, UINT64_MAX);
             score = run.score;

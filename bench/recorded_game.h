@@ -17,10 +17,5 @@ struct ModeToRecord {
 // Made in `folder` (entered and left there); ends the benchmark if no
 // replay was kept.
 Replay RecordGame(const ModeToRecord& mode, const std::string& folder);
-// The same with a hand of the caller's (tests/support/aiming_hand.h) and a
-// seed; false when the game kept no replay.
-struct MouseState;
-bool RecordGameBy(const std::function<MouseState(int)>& hand, uint32_t seed,
-                  const std::string& folder, Replay& replay);
 
 int64_t CpuNs();

@@ -82,8 +82,13 @@ void StepPlay(Game& game) {
     turn.tileX = game.slotX[hitsBefore % kSlots];
     turn.tileY = game.slotY[hitsBefore % kSlots];
     JudgeTaps(game, mouse);
-    if (game.reached != nullptr && game.clickState == 1)
-        NotePress(game, mouse, turn, hitsBefore);
+    if (game.reached != nullptr) {
+        PlayLog& log = game.reached->playing;
+        if (log.turnCount < kPlayFramesMax)
+            log.turns[log.turnCount++] = PlayTurn{game.framesRun - 1, turn.tileX, turn.tileY};
+        if (game.clickState == 1)
+            NotePress(game, mouse, turn, hitsBefore);
+    }
     for (int i = 0; i < kSlots; ++i)
         DrawImageAt(game.slotX[i], game.slotY[i], game.slotImage[i], 0);
     if (game.mode == kKusomuzuMode)

@@ -1,5 +1,6 @@
 #include "server/server_options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +119,24 @@ const OptionSpec kOptions[] = {
          return false;
      },
      "not MODE:SCORE (normal, hard or kusomuzu)"},
+    {"--held-top", "ALL,WEEK,DAY",
+     "a game that would enter a mode's top this many of all time, of this week or of today "
+     "waits for a moderator (default 10,10,3; 0,0,0: none, for a private server)",
+     [](ServerOptions& o, const char* v) {
+         int all = 0, week = 0, day = 0;
+         char end = 0;
+         if (std::sscanf(v, "%d,%d,%d%c", &all, &week, &day, &end) != 3)
+             return false;
+         for (int size : {all, week, day}) {
+             if (size < 0 || size > 1000)
+                 return false;
+         }
+         o.limits.heldTopOfAllTime = all;
+         o.limits.heldTopOfWeek = week;
+         o.limits.heldTopOfDay = day;
+         return true;
+     },
+     "not three numbers from 0 to 1000 (all time, this week, today), as 10,10,3"},
     {"--connections", "N", "connections open at once, in all (default 4096)",
      [](ServerOptions& o, const char* v) {
          return SetNumber(v, 1, 1000000, 1, o.http.connectionsMax);

@@ -37,11 +37,17 @@ protected:
     }
 
     // The ranking server on a port of its own (the same one again after a
-    // stop, if it had one), with its SQLite file in the test's folder.
+    // stop, if it had one), with its SQLite file in the test's folder. A
+    // private server's: no top waits for a moderator (the desktop's way to
+    // the rankings is tested here, the moderators' in the server's tests).
     void StartRankingServer(const std::vector<std::string>& options = {}) {
-        std::vector<std::string> words = {MIRUTAFU_SERVER, "--listen",
-                                          "127.0.0.1:" + std::to_string(port_), "--database",
-                                          "sqlite:" + root_ + "/rankings.db"};
+        std::vector<std::string> words = {MIRUTAFU_SERVER,
+                                          "--listen",
+                                          "127.0.0.1:" + std::to_string(port_),
+                                          "--database",
+                                          "sqlite:" + root_ + "/rankings.db",
+                                          "--held-top",
+                                          "0,0,0"};
         words.insert(words.end(), options.begin(), options.end());
         ASSERT_TRUE(StartServerProcess(words, root_ + "/server.err", server_, port_));
     }

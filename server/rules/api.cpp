@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/modes.h"
+#include "server/rules/boards.h"
 #include "server/rules/json_answers.h"
 #include "server/rules/moderation.h"
 #include "server/rules/player_names.h"
@@ -33,21 +34,6 @@ bool DecodeBase64(const std::string& text, std::vector<unsigned char>& bytes) {
         return false;
     bytes.resize(static_cast<size_t>(length) - padding);
     return true;
-}
-
-// The start of the period in milliseconds (UTC): today from midnight, this
-// week from Monday's midnight; -1 for a period that is not one of these.
-int64_t PeriodStartMs(const std::string& period, int64_t nowMs) {
-    if (period == "all")
-        return 0;
-    int64_t day = nowMs / 86400000;
-    if (period == "day")
-        return day * 86400000;
-    if (period == "week") {
-        int64_t weekday = (day + 3) % 7;  // 1970-01-01 was a Thursday; Monday is 0
-        return (day - weekday) * 86400000;
-    }
-    return -1;
 }
 
 std::string PlayerKey(const HttpRequest& request) {
@@ -82,21 +68,50 @@ void IssueTicket(ServerState& state, HttpResponse& response) {
     Answer(response, 201, json{{"ticket", id}, {"seed", seed}, {"expires", IsoTime(expires)}});
 }
 
+// A game's entry in a run's answer: its rank once ranked, the rank it would
+// take while a moderator holds it.
+json GameEntry(const GameStanding& game) {
+    json entry{{"mode", game.mode}, {"score", game.score}};
+    entry["rank"] = game.rank > 0 ? json(game.rank) : json(nullptr);
+    entry["percentile"] = game.rank > 0 ? json(game.percentile) : json(nullptr);
+    if (game.heldRank > 0) {
+        entry["would_rank"] = game.heldRank;
+        entry["board"] = game.heldBoard.empty() ? json(nullptr) : json(game.heldBoard);
+    }
+    return entry;
+}
+
+json GameEntries(const RunState& run) {
+    json games = json::array();
+    for (const GameStanding& game : run.games)
+        games.push_back(GameEntry(game));
+    return games;
+}
+
 // A used ticket: the same player's same replay, sent again because the
-// first answer was lost, is answered as the first time; anything else is
-// refused.
+// first answer was lost, is accepted as the first time and told its verdict
+// as it now stands; anything else is refused.
 void AnswerSentAgain(ServerState& state, const std::string& ticket, const std::string& key,
                      const std::vector<unsigned char>& replay, HttpResponse& response) {
     int64_t run = 0;
     std::string next;
     switch (FindSameSubmission(state.store, ticket, HashKey(key), replay, run, next)) {
         case SubmittedRunLookup::Same:
-            return Answer(response, 202, json{{"run", run}, {"status", "queued"}, {"next", next}});
+            break;
         case SubmittedRunLookup::Other:
             return RefuseTicket(response, TicketState::Used);
         case SubmittedRunLookup::Unavailable:
             return Unavailable(response);
     }
+    RunState standing;
+    if (LookUpRun(state.store, run, HashKey(key), standing) != RunLookup::Found)
+        return Unavailable(response);
+    json answer{{"run", run}, {"status", standing.status}, {"next", next}};
+    if (!standing.reason.empty())
+        answer["reason"] = standing.reason;
+    if (standing.status != "queued")
+        answer["games"] = GameEntries(standing);
+    Answer(response, 202, answer);
 }
 
 // A game's countdown began on `frame` of the run the ticket serves: noted
@@ -240,14 +255,8 @@ void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& respo
         case RunLookup::Found:
             break;
     }
-    json games = json::array();
-    for (const GameStanding& game : run.games) {
-        json entry{{"mode", game.mode}, {"score", game.score}};
-        entry["rank"] = game.rank > 0 ? json(game.rank) : json(nullptr);
-        entry["percentile"] = game.rank > 0 ? json(game.percentile) : json(nullptr);
-        games.push_back(entry);
-    }
-    Answer(response, 200, json{{"status", run.status}, {"reason", run.reason}, {"games", games}});
+    Answer(response, 200,
+           json{{"status", run.status}, {"reason", run.reason}, {"games", GameEntries(run)}});
 }
 
 void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& response) {
@@ -291,23 +300,48 @@ void ShowPage(ServerState& state, const HttpRequest& request, HttpResponse& resp
     SetContent(response, RankingsPage(period, modes), "text/html; charset=utf-8");
 }
 
+// A ranked game's replay is anyone's to watch; any other run's (held,
+// refused, unranked, removed, queued) only its owner's (X-Player-Key) and a
+// moderator's (Authorization: Bearer). To anyone else it does not exist.
 void SendReplay(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    const char* none = "no ranked run of that number";
     int64_t id = 0;
-    std::vector<unsigned char> replay;
+    StoredReplay stored;
     if (!ParseRunId(request.pathParameters[0], id))
-        return Refuse(response, 404, "no ranked run of that number");
-    switch (RankedReplay(state.store, id, replay)) {
+        return Refuse(response, 404, none);
+    switch (RunReplay(state.store, id, stored)) {
         case ReplayLookup::Unknown:
-            return Refuse(response, 404, "no ranked run of that number");
+            return Refuse(response, 404, none);
         case ReplayLookup::Unavailable:
             return Unavailable(response);
         case ReplayLookup::Found:
             break;
     }
+    bool shown = stored.status == "ranked";
+    if (!shown) {
+        std::string key = PlayerKey(request);
+        bool owner = WellFormedKey(key) && HashKey(key) == stored.keyHash;
+        if (!owner) {
+            switch (ModeratorAsking(state, request)) {
+                case ModeratorCheck::Yes:
+                    break;
+                case ModeratorCheck::No:
+                    return Refuse(response, 404, none);
+                case ModeratorCheck::Unavailable:
+                    return Unavailable(response);
+            }
+        }
+    }
     SetHeader(response, "Content-Disposition",
               "attachment; filename=\"mirutafu-" + std::to_string(id) + ".replay\"");
-    SetHeader(response, "Cache-Control", "public, max-age=86400, immutable");
-    SetContent(response, std::string(replay.begin(), replay.end()), "application/octet-stream");
+    // A ranked game's replay never changes; another's is private and may
+    // yet be ranked.
+    SetHeader(response, "Cache-Control",
+              shown ? "public, max-age=86400, immutable" : "private, no-store");
+    if (!shown)
+        SetHeader(response, "Vary", "Authorization, X-Player-Key");
+    SetContent(response, std::string(stored.replay.begin(), stored.replay.end()),
+               "application/octet-stream");
 }
 
 }  // namespace

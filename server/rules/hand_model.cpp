@@ -5,38 +5,78 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/logic/steps.h"
 
 namespace {
 
 constexpr double kFrameMs = 1000.0 / kStepsPerSecond;
+// A position held this many frames or more is a pointer at rest, not one
+// sampled while it moves (a pointer that reaches the game four times a
+// second or more: a remote desktop, a busy browser).
+constexpr int kRestFrames = 16;
 
 double MovingMs(const HandFigures& hand, double distance, int size) {
     return 1000.0 * std::log2(distance / size + 1.0) / hand.throughputBitsPerSecond;
 }
 
-// The record's frames from `first` to `last`, one entry each.
-std::vector<FrameInput> FramesBetween(const InputRecord& input, int first, int last) {
+// The record's frames from `base` to `last`, one entry each.
+struct Pointer {
     std::vector<FrameInput> frames;
+    int base = 0;
+    const FrameInput& At(int frame) const {
+        size_t at = static_cast<size_t>(std::max(frame - base, 0));
+        return frames[std::min(at, frames.size() - 1)];
+    }
+};
+
+Pointer PointerBetween(const InputRecord& input, int base, int last) {
+    Pointer pointer;
+    pointer.base = base;
     InputCursor cursor;
     FrameInput frame;
     for (int index = 0; index <= last && NextFrameInput(input, cursor, frame); ++index) {
-        if (index >= first)
-            frames.push_back(frame);
+        if (index >= base)
+            pointer.frames.push_back(frame);
     }
-    return frames;
+    if (pointer.frames.empty())
+        pointer.frames.push_back(FrameInput{});
+    return pointer;
 }
 
-// The largest move of the pointer from one frame to the next in (from, to].
-double LargestStep(const std::vector<FrameInput>& frames, int base, int from, int to) {
-    double largest = 0.0;
-    for (int f = std::max(from, base) + 1; f <= to && f - base < static_cast<int>(frames.size());
-         ++f) {
-        const FrameInput& a = frames[f - 1 - base];
-        const FrameInput& b = frames[f - base];
-        largest = std::max(largest, std::hypot(b.x - a.x, b.y - a.y));
+bool SamePlace(const FrameInput& a, const FrameInput& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// How many frames the pointer's position was held, typically, while it
+// moved: 1 for a mouse read every frame, about 7 for one that reaches the
+// game 9 times a second.
+int SamplePeriodFrames(const Pointer& pointer) {
+    std::vector<int> spans;
+    int lastChange = 0;
+    for (size_t i = 1; i < pointer.frames.size(); ++i) {
+        if (SamePlace(pointer.frames[i], pointer.frames[i - 1]))
+            continue;
+        int span = static_cast<int>(i) - lastChange;
+        if (span < kRestFrames)
+            spans.push_back(span);
+        lastChange = static_cast<int>(i);
     }
-    return largest;
+    if (spans.empty())
+        return 1;
+    std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+    return spans[spans.size() / 2];
+}
+
+// Where the tile whose turn it was stood on the first frame of play at or
+// after `frame`; `fallback` when the log has none.
+void TurnAt(const PlayLog& log, int frame, int& x, int& y) {
+    const PlayTurn* end = log.turns + log.turnCount;
+    const PlayTurn* found = std::lower_bound(
+        log.turns, end, frame, [](const PlayTurn& turn, int f) { return turn.frame < f; });
+    if (found != end) {
+        x = found->tileX;
+        y = found->tileY;
+    }
 }
 
 double Spread(const std::vector<double>& values) {
@@ -47,6 +87,56 @@ double Spread(const std::vector<double>& values) {
     for (double v : values)
         squares += (v - mean) * (v - mean);
     return std::sqrt(squares / values.size());
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The way from the hit before to this one: its largest step over what a
+// hand moves in the time that step had (a held sample had all the frames its
+// position was held, up to `holdMax`), for a bound from the farthest the hand
+// had to go.
+struct Way {
+    double worst = 0.0;  // step / allowed
+    double step = 0.0, allowed = 1.0;
+    int frames = 1;
+};
+
+Way JudgeWay(const PlayLog& log, const Pointer& pointer, const PlayPress& previous,
+             const PlayPress& press, const HandFigures& hand, int holdMax) {
+    // The hand set off from where the hit before left the pointer, towards
+    // where the tile stood then; a drifting tile may have come nearer since.
+    int start = previous.frame;
+    while (start < press.frame && SamePlace(pointer.At(start + 1), pointer.At(previous.frame)))
+        ++start;
+    const FrameInput& from = pointer.At(start);
+    int thenX = press.tileX, thenY = press.tileY;
+    TurnAt(log, start + 1, thenX, thenY);
+    double half = log.tileSize / 2.0;
+    double distance =
+        std::max(std::hypot(thenX + half - from.x, thenY + half - from.y),
+                 std::hypot(press.tileX + half - from.x, press.tileY + half - from.y));
+    double floorFrames = std::max(1.0, MovingMs(hand, distance, log.tileSize) / kFrameMs);
+    double peak = std::max<double>(log.tileSize, hand.peakStepFactor * distance / floorFrames);
+    Way way;
+    int lastChange = previous.frame;
+    for (int f = previous.frame + 1; f <= press.frame; ++f) {
+        const FrameInput& a = pointer.At(f - 1);
+        const FrameInput& b = pointer.At(f);
+        if (SamePlace(a, b))
+            continue;
+        int frames = std::min(f - lastChange, holdMax);
+        lastChange = f;
+        double step = std::hypot(b.x - a.x, b.y - a.y);
+        double allowed = peak * frames;
+        if (step / allowed > way.worst)
+            way = Way{step / allowed, step, allowed, frames};
+    }
+    return way;
 }
 
 }  // namespace
@@ -62,20 +152,34 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
     HandJudgement judged;
     if (log.pressCount == 0)
         return judged;
-    int base = log.countdownFrame;
-    std::vector<FrameInput> frames =
-        FramesBetween(input, base, log.presses[log.pressCount - 1].frame);
-    std::vector<double> ratios;
-    const PlayPress* previous = nullptr;    // the hit before
-    double worst = 1.0;                     // the smallest interval / floor
-    double worstJump = 0.0, itsPeak = 1.0;  // the largest step for its peak, and that peak
+    Pointer pointer =
+        PointerBetween(input, log.countdownFrame, log.presses[log.pressCount - 1].frame);
+    // One hand for the whole game: a finger's figures only when a finger made
+    // every hit, so that no press picks the figures it likes.
     for (int i = 0; i < log.pressCount; ++i) {
         const PlayPress& press = log.presses[i];
         if (!press.hit)
             continue;
-        size_t at = static_cast<size_t>(press.frame - base);
-        bool finger = at < frames.size() && frames[at].touch;
-        const HandFigures& hand = finger ? kTouchHand : kMouseHand;
+        judged.hitsJudged += 1;
+        judged.byFinger += pointer.At(press.frame).touch ? 1 : 0;
+    }
+    bool finger = judged.hitsJudged > 0 && judged.byFinger == judged.hitsJudged;
+    judged.hand = finger ? "finger" : judged.byFinger > 0 ? "mixed" : "mouse";
+    const HandFigures& hand = finger ? kTouchHand : kMouseHand;
+    judged.samplePeriodFrames = SamplePeriodFrames(pointer);
+    // A held span counts for as long as such a pointer holds a sample, and
+    // half as long again for its jitter; no longer: a pointer at rest that
+    // leaps onto its tile is no sample.
+    int holdMax = judged.samplePeriodFrames + judged.samplePeriodFrames / 2;
+
+    std::vector<double> logRatios, ratios;
+    const PlayPress* previous = nullptr;  // the hit before
+    double worst = 1.0;                   // the smallest interval / floor
+    Way worstWay;
+    for (int i = 0; i < log.pressCount; ++i) {
+        const PlayPress& press = log.presses[i];
+        if (!press.hit)
+            continue;
         // A set's first tile is timed from the set's showing; the others from
         // the hit before, which also began the hand's way here.
         bool firstOfSet = previous == nullptr || previous->frame < press.setShown;
@@ -87,33 +191,28 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
         int since = firstOfSet ? press.setShown : previous->frame;
         double intervalMs = kFrameMs * (press.frame - since);
         bool wayKnown = previous != nullptr;  // the game's first hit came from who knows where
-        judged.hitsJudged += 1;
-        judged.byFinger += finger ? 1 : 0;
         double ratio = intervalMs / floorMs;
         if (ratio < 1.0) {
             judged.belowFloor += 1;
             worst = std::min(worst, ratio);
         }
-        if (wayKnown && intervalMs > 0)
-            ratios.push_back(std::log(ratio));
-        // The way there: no frame's step beyond the peak of a move at the floor.
+        if (wayKnown && intervalMs > 0) {
+            logRatios.push_back(std::log(ratio));
+            ratios.push_back(ratio);
+        }
         if (wayKnown && hand.peakStepFactor > 0) {
-            double floorFrames = std::max(1.0, MovingMs(hand, distance, log.tileSize) / kFrameMs);
-            double peak =
-                std::max<double>(log.tileSize, hand.peakStepFactor * distance / floorFrames);
-            double step = LargestStep(frames, base, previous->frame, press.frame);
-            if (step > peak) {
-                judged.jumps += 1;
-                if (step / peak > worstJump / itsPeak) {
-                    worstJump = step;
-                    itsPeak = peak;
-                }
-            }
+            Way way = JudgeWay(log, pointer, *previous, press, hand, holdMax);
+            judged.jumps += way.worst > 1.0 ? 1 : 0;
+            if (way.worst > worstWay.worst)
+                worstWay = way;
         }
         previous = &press;
     }
-    char text[200];
-    int allowed = HitsBelowFloorAllowed(kMouseHand, judged.hitsJudged);
+    judged.pace = Median(ratios);
+    judged.quickest = ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end());
+    judged.steepest = worstWay.worst;
+    char text[240];
+    int allowed = HitsBelowFloorAllowed(hand, judged.hitsJudged);
     if (judged.belowFloor > allowed) {
         std::snprintf(text, sizeof text,
                       "%d of %d hits came sooner than a hand reaches its tile (the quickest in "
@@ -122,21 +221,22 @@ HandJudgement JudgeHand(const PlayLog& log, const InputRecord& input) {
         judged.broken = text;
         return judged;
     }
-    if (judged.jumps > kMouseHand.jumpsAllowed) {
+    if (judged.jumps > hand.jumpsAllowed) {
         std::snprintf(text, sizeof text,
-                      "the pointer jumped to %d of %d hits (%.0f px in one frame where a hand "
+                      "the pointer jumped to %d of %d hits (%.0f px in %d frame%s where a hand "
                       "moves %.0f at most; %d allowed)",
-                      judged.jumps, judged.hitsJudged, worstJump, itsPeak, kMouseHand.jumpsAllowed);
+                      judged.jumps, judged.hitsJudged, worstWay.step, worstWay.frames,
+                      worstWay.frames == 1 ? "" : "s", worstWay.allowed, hand.jumpsAllowed);
         judged.broken = text;
         return judged;
     }
-    if (static_cast<int>(ratios.size()) >= kMouseHand.hitsForSpread) {
-        judged.spread = Spread(ratios);
-        if (judged.spread < kMouseHand.spreadMin) {
+    if (static_cast<int>(logRatios.size()) >= hand.hitsForSpread) {
+        judged.spread = Spread(logRatios);
+        if (judged.spread < hand.spreadMin) {
             std::snprintf(text, sizeof text,
                           "the hits keep time like a clock (a spread of %.3f; a person's is "
                           "above %.2f)",
-                          judged.spread, kMouseHand.spreadMin);
+                          judged.spread, hand.spreadMin);
             judged.broken = text;
         }
     }

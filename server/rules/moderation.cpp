@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kTokenBytes = 32;
 constexpr size_t kReasonCharactersMax = 200;
 constexpr int kListedRuns = 200;
+constexpr int kApprovedShown = 5;  // of the player's earlier approved games, beside a held one
 
 // A reason is shown to the run's owner: one line of 1 to 200 characters, no
 // control character (the JSON parser has made sure of its UTF-8).
@@ -30,15 +31,20 @@ bool WellFormedReason(const std::string& reason) {
     return characters >= 1 && characters <= kReasonCharactersMax;
 }
 
+std::string BearerToken(const HttpRequest& request) {
+    std::string header = HeaderValue(request, "Authorization");
+    const std::string scheme = "Bearer ";
+    std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : "";
+    return token.size() == 2 * kTokenBytes ? token : "";
+}
+
 // The moderator whose token the request carries; answered 401 otherwise.
 bool Authorised(ServerState& state, const HttpRequest& request, HttpResponse& response, int64_t& id,
                 std::string& name) {
     if (!WithinRate(state.moderation, request, response))
         return false;
-    std::string header = HeaderValue(request, "Authorization");
-    const std::string scheme = "Bearer ";
-    std::string token = header.rfind(scheme, 0) == 0 ? header.substr(scheme.size()) : "";
-    if (token.size() != 2 * kTokenBytes) {
+    std::string token = BearerToken(request);
+    if (token.empty()) {
         SetHeader(response, "WWW-Authenticate", "Bearer");
         Refuse(response, 401, "a moderator's token is needed (Authorization: Bearer TOKEN)");
         return false;
@@ -66,6 +72,32 @@ json Figures(const HandFigures& hand) {
                 {"peak_step_factor", hand.peakStepFactor}};
 }
 
+// The figures the model of the hand kept for a game (null for a game
+// judged before they were kept).
+json HandOf(const ModeratedRun& run) {
+    json hand = json::parse(run.hand, nullptr, false);
+    return hand.is_object() ? hand : json(nullptr);
+}
+
+json Listed(const ServerState& state, const ModeratedRun& run) {
+    json entry{{"run", run.run},
+               {"name", run.name},
+               {"mode", run.mode},
+               {"score", run.score},
+               {"ceiling", ModeCeiling(state.limits, run.mode)},
+               {"date", IsoTime(run.playedMs)},
+               {"status", run.status},
+               {"reason", run.reason},
+               {"hand", HandOf(run)},
+               {"watch", "/?watch=" + std::to_string(run.run)},
+               {"replay", "/api/v1/replays/" + std::to_string(run.run)}};
+    if (run.heldRank > 0) {
+        entry["would_rank"] = run.heldRank;
+        entry["board"] = run.heldBoard.empty() ? json(nullptr) : json(run.heldBoard);
+    }
+    return entry;
+}
+
 void ListRuns(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     int64_t moderator = 0;
     std::string name;
@@ -81,16 +113,19 @@ void ListRuns(ServerState& state, const HttpRequest& request, HttpResponse& resp
         return Unavailable(response);
     json listed = json::array();
     for (const ModeratedRun& run : runs) {
-        listed.push_back(json{{"run", run.run},
-                              {"name", run.name},
-                              {"mode", run.mode},
-                              {"score", run.score},
-                              {"ceiling", ModeCeiling(state.limits, run.mode)},
-                              {"date", IsoTime(run.playedMs)},
-                              {"status", run.status},
-                              {"reason", run.reason},
-                              {"watch", "/?watch=" + std::to_string(run.run)},
-                              {"replay", "/api/v1/replays/" + std::to_string(run.run)}});
+        json entry = Listed(state, run);
+        // Beside a held game, the player's own approved ones: how this hand
+        // played when a moderator watched it.
+        if (status == "held") {
+            std::vector<ModeratedRun> approved;
+            if (!ApprovedGamesBefore(state.store, run.run, kApprovedShown, approved))
+                return Unavailable(response);
+            json earlier = json::array();
+            for (const ModeratedRun& game : approved)
+                earlier.push_back(Listed(state, game));
+            entry["approved_before"] = earlier;
+        }
+        listed.push_back(entry);
     }
     json ceilings = json::object();
     for (const ModeScoreCeiling& ceiling : state.limits.ceilings)
@@ -263,6 +298,26 @@ void AddModerationRoutes(Routes& routes, ServerState& state) {
         SetHeader(response, "Cache-Control", "no-store");
         SetContent(response, kScript, "text/javascript; charset=utf-8");
     });
+}
+
+ModeratorCheck ModeratorAsking(ServerState& state, const HttpRequest& request) {
+    std::string token = BearerToken(request);
+    if (token.empty())
+        return ModeratorCheck::No;
+    int retryAfter = 0;
+    if (!TakeToken(state.moderation, request.remoteAddress, NowMs(), retryAfter))
+        return ModeratorCheck::No;
+    int64_t id = 0;
+    std::string name;
+    switch (FindModerator(state.store, HashKey(token), id, name)) {
+        case ModeratorLookup::Found:
+            return ModeratorCheck::Yes;
+        case ModeratorLookup::Unknown:
+            return ModeratorCheck::No;
+        case ModeratorLookup::Unavailable:
+            break;
+    }
+    return ModeratorCheck::Unavailable;
 }
 
 bool MakeModerator(Store& store, const std::string& rawName, std::string& token,

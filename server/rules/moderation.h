@@ -11,6 +11,11 @@
 
 void AddModerationRoutes(Routes& routes, ServerState& state);
 
+// Whether the request carries a moderator's token (a wrong one is No, and
+// counted against the address's rate as any moderator's request is).
+enum class ModeratorCheck { Yes, No, Unavailable };
+ModeratorCheck ModeratorAsking(ServerState& state, const HttpRequest& request);
+
 // mirutafu-server --add-moderator NAME: the token, made and shown once, in
 // `token`; false with the reason.
 bool MakeModerator(Store& store, const std::string& name, std::string& token, std::string& reason);

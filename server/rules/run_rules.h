@@ -40,6 +40,10 @@ struct ServerLimits {
     int startsPerRunMax = 200;
     // Per mode, the score above which a ranked game waits for a moderator.
     ModeScoreCeiling ceilings[3] = {kModeCeilings[0], kModeCeilings[1], kModeCeilings[2]};
+    // A game that would enter a mode's top this many of all time, of this
+    // week or of today waits for a moderator (0: no top waits; a private
+    // server's choice).
+    int heldTopOfAllTime = 10, heldTopOfWeek = 10, heldTopOfDay = 3;
 };
 
 // The score above which a ranked game of `mode` waits for a moderator.

@@ -60,8 +60,10 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
         return run;
     }
     if (reached.score != replay.score || reached.atScore.mode != replay.mode) {
+        const ModeInfo* claimed = FindMode(replay.mode);
         run.reason = "the replay reached " + std::to_string(reached.score) + " in " + mode->name +
-                     ", its record says " + std::to_string(replay.score);
+                     ", its record says " + std::to_string(replay.score) + " in " +
+                     (claimed != nullptr ? claimed->name : "no mode of the game's");
         return run;
     }
     run.gameBegan = reached.atScoreLog.countdownFrame;
@@ -75,9 +77,10 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
     run.valid = true;
     run.mode = mode->name;
     run.score = reached.score;
+    run.hand = JudgeHand(reached.atScoreLog, replay.input);
     if (const char* why = CheckHumanInput(replay.input))
         run.unranked = why;
     else
-        run.unranked = JudgeHand(reached.atScoreLog, replay.input).broken;
+        run.unranked = run.hand.broken;
     return run;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/rules/hand_model.h"
 #include "server/rules/run_rules.h"
 
 struct VerifiedRun {
@@ -16,6 +17,7 @@ struct VerifiedRun {
     std::string unranked;  // when valid: why it is kept but not ranked
     int gameBegan = 0;     // the frame on which its countdown began
     uint64_t frames = 0;   // the replay's
+    HandJudgement hand;    // what the model of the hand read off its game
 };
 
 // Reads the replay and checks what needs no game run: that it is one of

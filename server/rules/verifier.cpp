@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "server/rules/server_log.h"
+#include "server/rules/top_watch.h"
 #include "server/rules/verification.h"
 
 using nlohmann::json;
@@ -45,6 +46,52 @@ bool HeldToRealTime(ServerState& state, const QueuedRun& run, VerifiedRun& verif
     return true;
 }
 
+// What the model of the hand read off the game, for the moderator's eyes.
+std::string HandFigures(const HandJudgement& hand) {
+    return json{{"hand", hand.hand},
+                {"hits", hand.hitsJudged},
+                {"pace", hand.pace},
+                {"quickest", hand.quickest},
+                {"below_floor", hand.belowFloor},
+                {"spread", hand.spread},
+                {"steepest_step", hand.steepest},
+                {"jumps", hand.jumps},
+                {"by_finger", hand.byFinger},
+                {"sample_period_frames", hand.samplePeriodFrames}}
+        .dump();
+}
+
+// The verdict of a verified run: refused, unranked, held for a moderator
+// (above the ceiling, at the top, or its key watched) or ranked. False
+// when the database did not answer.
+bool Judge(ServerState& state, const QueuedRun& run, const VerifiedRun& verified,
+           Verdict& verdict) {
+    verdict.mode = verified.mode;
+    verdict.score = verified.score;
+    verdict.playedMs = run.submittedMs;
+    verdict.hand = HandFigures(verified.hand);
+    if (!verified.valid) {
+        verdict.status = "refused";
+        verdict.reason = verified.reason;
+        return true;
+    }
+    if (!verified.unranked.empty()) {
+        verdict.status = "unranked";
+        verdict.reason = verified.unranked;
+        return true;
+    }
+    HoldDecision hold;
+    if (!HoldAtTheTop(state, run.id, verified.mode, verified.score, run.submittedMs, hold))
+        return false;
+    verdict.status = hold.held ? "held" : "ranked";
+    verdict.reason = hold.reason;
+    if (hold.held) {
+        verdict.heldRank = hold.rank;
+        verdict.heldBoard = hold.board;
+    }
+    return true;
+}
+
 }  // namespace
 
 void VerifyQueuedRuns(ServerState& state) {
@@ -57,35 +104,27 @@ void VerifyQueuedRuns(ServerState& state) {
         auto began = std::chrono::steady_clock::now();
         VerifiedRun verified =
             VerifyRun(run.replay, run.seed, RunFramesMax(state.limits), run.beginsFrom);
+        Verdict verdict;
         if (verified.valid && !HeldToRealTime(state, run, verified))
             continue;  // the database did not answer: the run waits for its lease
-        int ceiling = ModeCeiling(state.limits, verified.mode);
-        std::string status = !verified.valid              ? "refused"
-                             : !verified.unranked.empty() ? "unranked"
-                             : verified.score > ceiling   ? "held"
-                                                          : "ranked";
-        std::string reason = verified.valid ? verified.unranked : verified.reason;
-        if (status == "held")
-            reason = "a moderator looks at it before it is ranked (above " + verified.mode +
-                     "'s ceiling of " + std::to_string(ceiling) + ")";
+        if (!Judge(state, run, verified, verdict))
+            continue;
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         // The verdict is kept until the database takes it (a restart, say);
         // a process stopped before that leaves the run to its lease.
         bool finished = false;
-        while (!(finished = FinishRun(state.store, run.id, status, reason, verified.mode,
-                                      verified.score, run.submittedMs)) &&
-               !state.stopping)
+        while (!(finished = FinishRun(state.store, run.id, verdict)) && !state.stopping)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!finished)
             continue;
-        CountVerification(state.metrics, status, seconds);
+        CountVerification(state.metrics, verdict.status, seconds);
         LogLine(json{{"event", "verdict"},
                      {"run", run.id},
-                     {"status", status},
+                     {"status", verdict.status},
                      {"mode", verified.mode},
                      {"score", verified.score},
-                     {"reason", reason}});
+                     {"reason", verdict.reason}});
     }
 }
 

@@ -86,10 +86,19 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
     return store.backend->takeQueuedRun(store, nowMs, leaseMs, run);
 }
 
-bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
-               const std::string& mode, int score, int64_t playedMs) {
-    bool finished = store.backend->finishRun(store, runId, status, reason, mode, score, playedMs);
+bool FinishRun(Store& store, int64_t runId, const Verdict& verdict) {
+    bool finished = store.backend->finishRun(store, runId, verdict);
     return Counted(store, finished, !finished);
+}
+
+int64_t RankedAbove(Store& store, const std::string& mode, int64_t sinceMs, int score, int limit) {
+    int64_t count = store.backend->rankedAbove(store, mode, sinceMs, score, limit);
+    return Counted(store, count, count < 0);
+}
+
+bool KeyRecordOf(Store& store, int64_t runId, const std::string& mode, KeyRecord& record) {
+    bool found = store.backend->keyRecordOf(store, runId, mode, record);
+    return Counted(store, found, !found);
 }
 
 RunLookup LookUpRun(Store& store, int64_t runId, const std::string& keyHash, RunState& state) {
@@ -103,8 +112,8 @@ bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
     return Counted(store, found, !found);
 }
 
-ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
-    ReplayLookup found = store.backend->rankedReplay(store, runId, replay);
+ReplayLookup RunReplay(Store& store, int64_t runId, StoredReplay& stored) {
+    ReplayLookup found = store.backend->runReplay(store, runId, stored);
     return Counted(store, found, found == ReplayLookup::Unavailable);
 }
 
@@ -134,6 +143,10 @@ ModeratorLookup FindModerator(Store& store, const std::string& tokenHash, int64_
 bool RunsWithStatus(Store& store, const std::string& status, int count,
                     std::vector<ModeratedRun>& runs) {
     return store.backend->runsWithStatus(store, status, count, runs);
+}
+
+bool ApprovedGamesBefore(Store& store, int64_t runId, int count, std::vector<ModeratedRun>& runs) {
+    return store.backend->approvedGamesBefore(store, runId, count, runs);
 }
 
 Moderation ModerateRun(Store& store, int64_t runId, int64_t moderatorId, const std::string& action,

@@ -97,14 +97,37 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
 
 // The verdict: "ranked", "unranked" or "held" (ranked once a moderator
 // approves) with the game reached, or "refused".
-bool FinishRun(Store& store, int64_t runId, const std::string& status, const std::string& reason,
-               const std::string& mode, int score, int64_t playedMs);
+struct Verdict {
+    std::string status, reason, mode;
+    int score = 0;
+    int64_t playedMs = 0;
+    int heldRank = 0;       // a held game: the rank it would take on `heldBoard`
+    std::string heldBoard;  // "all", "week", "day", or "" for none
+    std::string hand;       // the model of the hand's figures, as JSON
+};
+bool FinishRun(Store& store, int64_t runId, const Verdict& verdict);
+
+// The ranked games of `mode` played since `sinceMs` that scored above
+// `score`, counted up to `limit` (past a board's size the count stops);
+// -1 when the database did not answer.
+int64_t RankedAbove(Store& store, const std::string& mode, int64_t sinceMs, int score, int limit);
+
+// What moderators decided of the games of the key that sent `runId`: the
+// best score of its approved games in `mode` (-1: none), and whether their
+// latest decision on any of its games was a refusal or a removal.
+struct KeyRecord {
+    int bestApproved = -1;
+    bool watched = false;
+};
+bool KeyRecordOf(Store& store, int64_t runId, const std::string& mode, KeyRecord& record);
 
 struct GameStanding {
     std::string mode;
     int score = 0;
     int rank = 0;             // among the ranked games of its mode (0: unranked)
     double percentile = 0.0;  // the share of them scoring lower
+    int heldRank = 0;         // held: the rank it would take on `heldBoard`
+    std::string heldBoard;
 };
 struct RunState {
     std::string status, reason;
@@ -128,9 +151,14 @@ struct RankingEntry {
 bool TopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
               std::vector<RankingEntry>& entries);
 
-// A ranked (or held) game's replay file.
+// A run's replay file, its status and its owner's key's hash: who may have
+// it is the rules' word.
+struct StoredReplay {
+    std::vector<unsigned char> replay;
+    std::string status, keyHash;
+};
 enum class ReplayLookup { Found, Unknown, Unavailable };
-ReplayLookup RankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+ReplayLookup RunReplay(Store& store, int64_t runId, StoredReplay& stored);
 
 // A game of the run that `ticket` serves began on `frame`: noted with the
 // server's time (the first word for a frame stands), at most `perRunMax` a run.
@@ -161,11 +189,17 @@ struct ModeratedRun {
     std::string name, mode, status, reason;
     int score = 0;
     int64_t playedMs = 0;
+    int heldRank = 0;
+    std::string heldBoard, hand;
 };
-// The newest `count` runs of a status ("held", "ranked", ...) that reached a
-// game; false when the database did not answer.
+// `count` runs of a status ("held", "ranked", ...) that reached a game: the
+// held ones by the rank they would take, the others newest first; false
+// when the database did not answer.
 bool RunsWithStatus(Store& store, const std::string& status, int count,
                     std::vector<ModeratedRun>& runs);
+// The newest `count` games a moderator approved of the key that sent
+// `runId`, before it.
+bool ApprovedGamesBefore(Store& store, int64_t runId, int count, std::vector<ModeratedRun>& runs);
 
 // A moderator's decision, kept with its reason: "approve" (a held run is
 // ranked), "refuse" (a held run is refused) or "remove" (a held or ranked run

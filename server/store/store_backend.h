@@ -23,14 +23,15 @@ struct StoreBackend {
                                              const std::vector<unsigned char>& replay,
                                              int64_t& runId, std::string& nextTicket);
     bool (*takeQueuedRun)(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
-    bool (*finishRun)(Store& store, int64_t runId, const std::string& status,
-                      const std::string& reason, const std::string& mode, int score,
-                      int64_t playedMs);
+    bool (*finishRun)(Store& store, int64_t runId, const Verdict& verdict);
+    int64_t (*rankedAbove)(Store& store, const std::string& mode, int64_t sinceMs, int score,
+                           int limit);
+    bool (*keyRecordOf)(Store& store, int64_t runId, const std::string& mode, KeyRecord& record);
     RunLookup (*lookUpRun)(Store& store, int64_t runId, const std::string& keyHash,
                            RunState& state);
     bool (*topGames)(Store& store, const std::string& mode, int64_t sinceMs, int count,
                      std::vector<RankingEntry>& entries);
-    ReplayLookup (*rankedReplay)(Store& store, int64_t runId, std::vector<unsigned char>& replay);
+    ReplayLookup (*runReplay)(Store& store, int64_t runId, StoredReplay& stored);
     int64_t (*queuedRunCount)(Store& store, int64_t& oldestSubmittedMs);
     StartNote (*noteGameStart)(Store& store, const std::string& ticket, int64_t frame,
                                int64_t nowMs, int perRunMax);
@@ -42,6 +43,8 @@ struct StoreBackend {
                                      std::string& name);
     bool (*runsWithStatus)(Store& store, const std::string& status, int count,
                            std::vector<ModeratedRun>& runs);
+    bool (*approvedGamesBefore)(Store& store, int64_t runId, int count,
+                                std::vector<ModeratedRun>& runs);
     // `from`: the statuses the action applies to; `to`: the run's status
     // after it, `ranked` its game's.
     Moderation (*moderateRun)(Store& store, int64_t runId, int64_t moderatorId,

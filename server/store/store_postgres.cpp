@@ -394,9 +394,7 @@ bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedR
     });
 }
 
-bool PostgresFinishRun(Store& store, int64_t runId, const std::string& status,
-                       const std::string& reason, const std::string& mode, int score,
-                       int64_t playedMs) {
+bool PostgresFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
     return WithConnection(store, false, [&](PGconn* db, bool&) {
         if (!Begin(db))
             return false;
@@ -414,23 +412,65 @@ bool PostgresFinishRun(Store& store, int64_t runId, const std::string& status,
         Result finished(Run(db,
                             "UPDATE runs SET status = $1, reason = $2 "
                             "WHERE id = $3 AND status = 'queued'",
-                            Params().Add(status).Add(reason).Add(runId)));
+                            Params().Add(verdict.status).Add(verdict.reason).Add(runId)));
         if (!finished.Ok())
             return false;
-        if (finished.Changed() && status != "refused") {
+        if (finished.Changed() && verdict.status != "refused") {
             Result game(Run(db,
-                            "INSERT INTO games (run, mode, score, played_ms, ranked) "
-                            "VALUES ($1, $2, $3, $4, $5)",
+                            "INSERT INTO games (run, mode, score, played_ms, ranked, held_rank, "
+                            "held_board, hand) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                             Params()
                                 .Add(runId)
-                                .Add(mode)
-                                .Add(static_cast<int64_t>(score))
-                                .Add(playedMs)
-                                .Add(std::string(status == "ranked" ? "true" : "false"))));
+                                .Add(verdict.mode)
+                                .Add(static_cast<int64_t>(verdict.score))
+                                .Add(verdict.playedMs)
+                                .Add(std::string(verdict.status == "ranked" ? "true" : "false"))
+                                .Add(static_cast<int64_t>(verdict.heldRank))
+                                .Add(verdict.heldBoard)
+                                .Add(verdict.hand)));
             if (!game.Ok())
                 return false;
         }
         return Commit(db);
+    });
+}
+
+int64_t PostgresRankedAbove(Store& store, const std::string& mode, int64_t sinceMs, int score,
+                            int limit) {
+    return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool& lost) {
+        Result above(Run(db,
+                         "SELECT count(*) FROM (SELECT 1 FROM games WHERE mode = $1 AND ranked "
+                         "AND score > $2 AND played_ms >= $3 LIMIT $4) AS better",
+                         Params()
+                             .Add(mode)
+                             .Add(static_cast<int64_t>(score))
+                             .Add(sinceMs)
+                             .Add(static_cast<int64_t>(limit))));
+        lost = !above.Ok();
+        return above.Rows() == 1 ? above.Int(0, 0) : static_cast<int64_t>(-1);
+    });
+}
+
+bool PostgresKeyRecordOf(Store& store, int64_t runId, const std::string& mode, KeyRecord& record) {
+    return WithConnection(store, false, [&](PGconn* db, bool& lost) {
+        Result best(
+            Run(db,
+                "SELECT coalesce(max(g.score), -1) FROM runs r JOIN games g ON g.run = r.id "
+                "WHERE r.player = (SELECT player FROM runs WHERE id = $1) AND g.mode = $2 "
+                "AND r.status = 'ranked' AND EXISTS (SELECT 1 FROM moderation m "
+                "WHERE m.run = r.id AND m.action = 'approve')",
+                Params().Add(runId).Add(mode)));
+        Result latest(Run(db,
+                          "SELECT m.action FROM moderation m JOIN runs r ON r.id = m.run "
+                          "WHERE r.player = (SELECT player FROM runs WHERE id = $1) "
+                          "ORDER BY m.id DESC LIMIT 1",
+                          Params().Add(runId)));
+        lost = !best.Ok() || !latest.Ok();
+        if (lost || best.Rows() != 1)
+            return false;
+        record.bestApproved = static_cast<int>(best.Int(0, 0));
+        record.watched = latest.Rows() == 1 && latest.Text(0, 0) != "approve";
+        return true;
     });
 }
 
@@ -452,7 +492,7 @@ RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyH
         state.status = run.Text(0, 0);
         state.reason = run.Text(0, 1);
         Result games(Run(db,
-                         "SELECT g.mode, g.score, g.ranked, "
+                         "SELECT g.mode, g.score, g.ranked, g.held_rank, g.held_board, "
                          "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
                          " AND o.score > g.score), "
                          "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
@@ -465,8 +505,10 @@ RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyH
             GameStanding standing;
             standing.mode = games.Text(i, 0);
             standing.score = static_cast<int>(games.Int(i, 1));
+            standing.heldRank = static_cast<int>(games.Int(i, 3));
+            standing.heldBoard = games.Text(i, 4);
             if (games.Bool(i, 2)) {
-                PlaceRankedGame(standing, games.Int(i, 3), games.Int(i, 4), games.Int(i, 5));
+                PlaceRankedGame(standing, games.Int(i, 5), games.Int(i, 6), games.Int(i, 7));
             }
             state.games.push_back(standing);
         }
@@ -526,11 +568,11 @@ SubmittedRunLookup PostgresFindSameSubmission(Store& store, const std::string& t
     });
 }
 
-ReplayLookup PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+ReplayLookup PostgresRunReplay(Store& store, int64_t runId, StoredReplay& stored) {
     return WithConnection(store, ReplayLookup::Unavailable, [&](PGconn* db, bool& lost) {
         Result run(Run(db,
-                       "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
-                       "WHERE runs.id = $1 AND runs.status IN ('ranked', 'held')",
+                       "SELECT runs.replay, runs.status, players.key_hash FROM runs "
+                       "JOIN players ON players.id = runs.player WHERE runs.id = $1",
                        Params().Add(runId)));
         if (!run.Ok()) {
             lost = true;
@@ -538,7 +580,9 @@ ReplayLookup PostgresRankedReplay(Store& store, int64_t runId, std::vector<unsig
         }
         if (run.Rows() != 1)
             return ReplayLookup::Unknown;
-        replay = run.Bytes(0, 0);
+        stored.replay = run.Bytes(0, 0);
+        stored.status = run.Text(0, 1);
+        stored.keyHash = run.Text(0, 2);
         return ReplayLookup::Found;
     });
 }
@@ -634,16 +678,24 @@ ModeratorLookup PostgresFindModerator(Store& store, const std::string& tokenHash
     });
 }
 
-bool PostgresRunsWithStatus(Store& store, const std::string& status, int count,
-                            std::vector<ModeratedRun>& runs) {
+// The columns of a moderated run, in ModeratedRuns' order.
+#define MODERATED_RUN                                                                   \
+    "SELECT runs.id, players.name, games.mode, runs.status, runs.reason, games.score, " \
+    "games.played_ms, games.held_rank, games.held_board, games.hand FROM runs "         \
+    "JOIN players ON players.id = runs.player JOIN games ON games.run = runs.id "
+const char kHeldRuns[] = MODERATED_RUN
+    "WHERE runs.status = $1 ORDER BY games.held_rank, games.score DESC, runs.id LIMIT $2";
+const char kRunsOfStatus[] = MODERATED_RUN "WHERE runs.status = $1 ORDER BY runs.id DESC LIMIT $2";
+const char kApprovedBefore[] = MODERATED_RUN
+    "WHERE runs.player = (SELECT player FROM runs WHERE id = $1) AND runs.id < $1 "
+    "AND runs.status = 'ranked' AND EXISTS (SELECT 1 FROM moderation m "
+    "WHERE m.run = runs.id AND m.action = 'approve') ORDER BY runs.id DESC LIMIT $2";
+#undef MODERATED_RUN
+
+bool ModeratedRuns(Store& store, const char* sql, const Params& params,
+                   std::vector<ModeratedRun>& runs) {
     return WithConnection(store, false, [&](PGconn* db, bool& lost) {
-        Result listed(Run(db,
-                          "SELECT runs.id, players.name, games.mode, runs.status, runs.reason, "
-                          "games.score, games.played_ms FROM runs "
-                          "JOIN players ON players.id = runs.player "
-                          "JOIN games ON games.run = runs.id "
-                          "WHERE runs.status = $1 ORDER BY runs.id DESC LIMIT $2",
-                          Params().Add(status).Add(static_cast<int64_t>(count))));
+        Result listed(Run(db, sql, params));
         if (!listed.Ok()) {
             lost = true;
             return false;
@@ -652,10 +704,23 @@ bool PostgresRunsWithStatus(Store& store, const std::string& status, int count,
         for (int row = 0; row < listed.Rows(); ++row) {
             runs.push_back(ModeratedRun{
                 listed.Int(row, 0), listed.Text(row, 1), listed.Text(row, 2), listed.Text(row, 3),
-                listed.Text(row, 4), static_cast<int>(listed.Int(row, 5)), listed.Int(row, 6)});
+                listed.Text(row, 4), static_cast<int>(listed.Int(row, 5)), listed.Int(row, 6),
+                static_cast<int>(listed.Int(row, 7)), listed.Text(row, 8), listed.Text(row, 9)});
         }
         return true;
     });
+}
+
+bool PostgresRunsWithStatus(Store& store, const std::string& status, int count,
+                            std::vector<ModeratedRun>& runs) {
+    return ModeratedRuns(store, status == "held" ? kHeldRuns : kRunsOfStatus,
+                         Params().Add(status).Add(static_cast<int64_t>(count)), runs);
+}
+
+bool PostgresApprovedGamesBefore(Store& store, int64_t runId, int count,
+                                 std::vector<ModeratedRun>& runs) {
+    return ModeratedRuns(store, kApprovedBefore,
+                         Params().Add(runId).Add(static_cast<int64_t>(count)), runs);
 }
 
 Moderation PostgresModerateRun(Store& store, int64_t runId, int64_t moderatorId,
@@ -708,12 +773,17 @@ bool PostgresFillSkeletons(Store& store, std::string (*skeleton)(const std::stri
 }  // namespace
 
 const StoreBackend kPostgresStore = {
-    "postgresql://",        PostgresOpenStore,          PostgresCloseStore,
-    PostgresAddTicket,      PostgresReadTicket,         PostgresStoreRun,
-    PostgresClaimName,      PostgresFindSameSubmission, PostgresTakeQueuedRun,
-    PostgresFinishRun,      PostgresLookUpRun,          PostgresTopGames,
-    PostgresRankedReplay,   PostgresQueuedRunCount,     PostgresNoteGameStart,
-    PostgresFindGameStart,  PostgresAddModerator,       PostgresFindModerator,
-    PostgresRunsWithStatus, PostgresModerateRun,        PostgresFillSkeletons,
+    "postgresql://",        PostgresOpenStore,
+    PostgresCloseStore,     PostgresAddTicket,
+    PostgresReadTicket,     PostgresStoreRun,
+    PostgresClaimName,      PostgresFindSameSubmission,
+    PostgresTakeQueuedRun,  PostgresFinishRun,
+    PostgresRankedAbove,    PostgresKeyRecordOf,
+    PostgresLookUpRun,      PostgresTopGames,
+    PostgresRunReplay,      PostgresQueuedRunCount,
+    PostgresNoteGameStart,  PostgresFindGameStart,
+    PostgresAddModerator,   PostgresFindModerator,
+    PostgresRunsWithStatus, PostgresApprovedGamesBefore,
+    PostgresModerateRun,    PostgresFillSkeletons,
     PostgresBackUp,
 };

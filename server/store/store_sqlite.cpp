@@ -295,9 +295,7 @@ bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun
            transaction.Commit();
 }
 
-bool SqliteFinishRun(Store& store, int64_t runId, const std::string& status,
-                     const std::string& reason, const std::string& mode, int score,
-                     int64_t playedMs) {
+bool SqliteFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Transaction transaction(engine.db);
@@ -308,22 +306,61 @@ bool SqliteFinishRun(Store& store, int64_t runId, const std::string& status,
     // Only a run still queued: one verified twice is counted once.
     Statement update(engine.db,
                      "UPDATE runs SET status = ?, reason = ? WHERE id = ? AND status = 'queued'");
-    update.Bind(1, status).Bind(2, reason).Bind(3, runId);
+    update.Bind(1, verdict.status).Bind(2, verdict.reason).Bind(3, runId);
     if (!update.Done())
         return false;
     if (sqlite3_changes(engine.db) == 0)
         return transaction.Commit();
-    if (status != "refused" &&
+    if (verdict.status != "refused" &&
         !Statement(engine.db,
-                   "INSERT INTO games (run, mode, score, played_ms, ranked) VALUES (?, ?, ?, ?, ?)")
+                   "INSERT INTO games (run, mode, score, played_ms, ranked, held_rank, held_board, "
+                   "hand) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
              .Bind(1, runId)
-             .Bind(2, mode)
-             .Bind(3, score)
-             .Bind(4, playedMs)
-             .Bind(5, status == "ranked" ? 1 : 0)
+             .Bind(2, verdict.mode)
+             .Bind(3, verdict.score)
+             .Bind(4, verdict.playedMs)
+             .Bind(5, verdict.status == "ranked" ? 1 : 0)
+             .Bind(6, verdict.heldRank)
+             .Bind(7, verdict.heldBoard)
+             .Bind(8, verdict.hand)
              .Done())
         return false;
     return transaction.Commit();
+}
+
+int64_t SqliteRankedAbove(Store& store, const std::string& mode, int64_t sinceMs, int score,
+                          int limit) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement above(engine.db,
+                    "SELECT count(*) FROM (SELECT 1 FROM games WHERE mode = ? AND ranked = 1 "
+                    "AND score > ? AND played_ms >= ? LIMIT ?)");
+    above.Bind(1, mode).Bind(2, score).Bind(3, sinceMs).Bind(4, limit);
+    return above.Row() ? above.Int(0) : -1;
+}
+
+bool SqliteKeyRecordOf(Store& store, int64_t runId, const std::string& mode, KeyRecord& record) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement best(engine.db,
+                   "SELECT coalesce(max(g.score), -1) FROM runs r JOIN games g ON g.run = r.id "
+                   "WHERE r.player = (SELECT player FROM runs WHERE id = ?) AND g.mode = ? "
+                   "AND r.status = 'ranked' AND EXISTS (SELECT 1 FROM moderation m "
+                   "WHERE m.run = r.id AND m.action = 'approve')");
+    best.Bind(1, runId).Bind(2, mode);
+    if (!best.Row())
+        return false;
+    record.bestApproved = static_cast<int>(best.Int(0));
+    Statement latest(engine.db,
+                     "SELECT m.action FROM moderation m JOIN runs r ON r.id = m.run "
+                     "WHERE r.player = (SELECT player FROM runs WHERE id = ?) "
+                     "ORDER BY m.id DESC LIMIT 1");
+    latest.Bind(1, runId);
+    bool found = latest.Row();
+    if (latest.Failed())
+        return false;
+    record.watched = found && latest.Text(0) != "approve";
+    return true;
 }
 
 RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHash,
@@ -341,7 +378,7 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
     state.status = run.Text(0);
     state.reason = run.Text(1);
     Statement game(engine.db,
-                   "SELECT g.mode, g.score, g.ranked, "
+                   "SELECT g.mode, g.score, g.ranked, g.held_rank, g.held_board, "
                    "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
                    " AND o.score > g.score), "
                    "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
@@ -353,8 +390,10 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
         GameStanding standing;
         standing.mode = game.Text(0);
         standing.score = static_cast<int>(game.Int(1));
+        standing.heldRank = static_cast<int>(game.Int(3));
+        standing.heldBoard = game.Text(4);
         if (game.Int(2) != 0) {
-            PlaceRankedGame(standing, game.Int(3), game.Int(4), game.Int(5));
+            PlaceRankedGame(standing, game.Int(5), game.Int(6), game.Int(7));
         }
         state.games.push_back(standing);
     }
@@ -409,16 +448,18 @@ SubmittedRunLookup SqliteFindSameSubmission(Store& store, const std::string& tic
     return run.Failed() ? SubmittedRunLookup::Unavailable : SubmittedRunLookup::Other;
 }
 
-ReplayLookup SqliteRankedReplay(Store& store, int64_t runId, std::vector<unsigned char>& replay) {
+ReplayLookup SqliteRunReplay(Store& store, int64_t runId, StoredReplay& stored) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
     Statement run(engine.db,
-                  "SELECT runs.replay FROM runs JOIN games ON games.run = runs.id "
-                  "WHERE runs.id = ? AND runs.status IN ('ranked', 'held')");
+                  "SELECT runs.replay, runs.status, players.key_hash FROM runs "
+                  "JOIN players ON players.id = runs.player WHERE runs.id = ?");
     run.Bind(1, runId);
     if (!run.Row())
         return run.Failed() ? ReplayLookup::Unavailable : ReplayLookup::Unknown;
-    replay = run.Blob(0);
+    stored.replay = run.Blob(0);
+    stored.status = run.Text(1);
+    stored.keyHash = run.Text(2);
     return ReplayLookup::Found;
 }
 
@@ -535,23 +576,47 @@ ModeratorLookup SqliteFindModerator(Store& store, const std::string& tokenHash, 
     return ModeratorLookup::Found;
 }
 
+// The columns of a moderated run, in ModeratedRuns' order.
+#define MODERATED_RUN                                                                   \
+    "SELECT runs.id, players.name, games.mode, runs.status, runs.reason, games.score, " \
+    "games.played_ms, games.held_rank, games.held_board, games.hand FROM runs "         \
+    "JOIN players ON players.id = runs.player JOIN games ON games.run = runs.id "
+const char kHeldRuns[] = MODERATED_RUN
+    "WHERE runs.status = ? ORDER BY games.held_rank, games.score DESC, runs.id LIMIT ?";
+const char kRunsOfStatus[] = MODERATED_RUN "WHERE runs.status = ? ORDER BY runs.id DESC LIMIT ?";
+const char kApprovedBefore[] = MODERATED_RUN
+    "WHERE runs.player = (SELECT player FROM runs WHERE id = ?) AND runs.id < ? "
+    "AND runs.status = 'ranked' AND EXISTS (SELECT 1 FROM moderation m "
+    "WHERE m.run = runs.id AND m.action = 'approve') ORDER BY runs.id DESC LIMIT ?";
+#undef MODERATED_RUN
+
+bool ModeratedRuns(Statement& listed, std::vector<ModeratedRun>& runs) {
+    runs.clear();
+    while (listed.Row()) {
+        runs.push_back(ModeratedRun{listed.Int(0), listed.Text(1), listed.Text(2), listed.Text(3),
+                                    listed.Text(4), static_cast<int>(listed.Int(5)), listed.Int(6),
+                                    static_cast<int>(listed.Int(7)), listed.Text(8),
+                                    listed.Text(9)});
+    }
+    return !listed.Failed();
+}
+
 bool SqliteRunsWithStatus(Store& store, const std::string& status, int count,
                           std::vector<ModeratedRun>& runs) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
-    Statement listed(engine.db,
-                     "SELECT runs.id, players.name, games.mode, runs.status, runs.reason, "
-                     "games.score, games.played_ms FROM runs "
-                     "JOIN players ON players.id = runs.player JOIN games ON games.run = runs.id "
-                     "WHERE runs.status = ? ORDER BY runs.id DESC LIMIT ?");
+    Statement listed(engine.db, status == "held" ? kHeldRuns : kRunsOfStatus);
     listed.Bind(1, status).Bind(2, count);
-    runs.clear();
-    while (listed.Row()) {
-        runs.push_back(ModeratedRun{listed.Int(0), listed.Text(1), listed.Text(2), listed.Text(3),
-                                    listed.Text(4), static_cast<int>(listed.Int(5)),
-                                    listed.Int(6)});
-    }
-    return !listed.Failed();
+    return ModeratedRuns(listed, runs);
+}
+
+bool SqliteApprovedGamesBefore(Store& store, int64_t runId, int count,
+                               std::vector<ModeratedRun>& runs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    Statement listed(engine.db, kApprovedBefore);
+    listed.Bind(1, runId).Bind(2, runId).Bind(3, count);
+    return ModeratedRuns(listed, runs);
 }
 
 Moderation SqliteModerateRun(Store& store, int64_t runId, int64_t moderatorId,
@@ -613,10 +678,29 @@ bool SqliteFillSkeletons(Store& store, std::string (*skeleton)(const std::string
 }  // namespace
 
 const StoreBackend kSqliteStore = {
-    "sqlite:",           SqliteOpenStore,      SqliteCloseStore,     SqliteAddTicket,
-    SqliteReadTicket,    SqliteStoreRun,       SqliteClaimName,      SqliteFindSameSubmission,
-    SqliteTakeQueuedRun, SqliteFinishRun,      SqliteLookUpRun,      SqliteTopGames,
-    SqliteRankedReplay,  SqliteQueuedRunCount, SqliteNoteGameStart,  SqliteFindGameStart,
-    SqliteAddModerator,  SqliteFindModerator,  SqliteRunsWithStatus, SqliteModerateRun,
-    SqliteFillSkeletons, SqliteBackUp,
+    "sqlite:",
+    SqliteOpenStore,
+    SqliteCloseStore,
+    SqliteAddTicket,
+    SqliteReadTicket,
+    SqliteStoreRun,
+    SqliteClaimName,
+    SqliteFindSameSubmission,
+    SqliteTakeQueuedRun,
+    SqliteFinishRun,
+    SqliteRankedAbove,
+    SqliteKeyRecordOf,
+    SqliteLookUpRun,
+    SqliteTopGames,
+    SqliteRunReplay,
+    SqliteQueuedRunCount,
+    SqliteNoteGameStart,
+    SqliteFindGameStart,
+    SqliteAddModerator,
+    SqliteFindModerator,
+    SqliteRunsWithStatus,
+    SqliteApprovedGamesBefore,
+    SqliteModerateRun,
+    SqliteFillSkeletons,
+    SqliteBackUp,
 };

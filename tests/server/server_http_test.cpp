@@ -32,7 +32,7 @@ std::vector<unsigned char> WithClicksMoved(const std::vector<unsigned char>& byt
 }
 
 TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesAreNot) {
-    ASSERT_TRUE(StartServer());
+    ASSERT_TRUE(StartServer({"--held-top", "0,0,0"}));  // the verification, not the moderators
     Ticket a = TakeTicket(), b = TakeTicket(), moved = TakeTicket(), taken = TakeTicket(),
            bot = TakeTicket();
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed);

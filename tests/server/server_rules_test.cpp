@@ -13,6 +13,7 @@
 #include "server/rules/player_names.h"
 #include "server/rules/records.h"
 #include "server/rules/run_rules.h"
+#include "server/rules/top_watch.h"
 #include "server/store/store.h"
 #include "tests/server/server_fixture.h"
 
@@ -245,13 +246,58 @@ TEST(HandModelTest, AMouseTravelsToItsTilesAndAFingerLands) {
     PlayedHits jumping = Played(false, false);
     judged = JudgeHand(jumping.log, jumping.input);
     EXPECT_EQ(judged.jumps, 39) << "all but the first, whose way is unknown";
-    EXPECT_NE(judged.broken.find("the pointer jumped to 39 of 40 hits (448 px in one frame"),
+    EXPECT_NE(judged.broken.find("the pointer jumped to 39 of 40 hits (448 px in 1 frame"),
               std::string::npos)
         << judged.broken;
     PlayedHits tapping = Played(false, true);
     judged = JudgeHand(tapping.log, tapping.input);
     EXPECT_EQ(judged.broken, "");
     EXPECT_EQ(judged.byFinger, 40);
+}
+
+TEST(TopWatchTest, TheTopWaitsForAModeratorUnlessTheKeyHasEarnedIt) {
+    ServerLimits limits;  // normal's ceiling 146; tops of 10, 10 and 3
+    const char* top = "a moderator looks at every game that enters the top";
+    const char* watched =
+        "a moderator looks at every game of a key whose game a moderator refused or removed";
+    struct Case {
+        const char* what;
+        int score;
+        KeyRecord key;
+        WouldStand stand;
+        bool held;
+        std::string reason, board;
+        int rank;
+    } cases[] = {
+        {"an empty board's first game", 20, {}, {1, 1, 1}, true, top, "all", 1},
+        {"tenth of all time", 90, {}, {10, 4, 2}, true, top, "all", 10},
+        {"eleventh of all time, tenth of the week", 80, {}, {11, 10, 3}, true, top, "week", 10},
+        {"only today's third", 70, {}, {11, 11, 3}, true, top, "day", 3},
+        {"below every top", 60, {}, {11, 11, 4}, false, "", "", 11},
+        {"trusted within a tenth of its best", 110, {100, false}, {1, 1, 1}, false, "", "all", 1},
+        {"trusted, past a tenth of its best", 111, {100, false}, {1, 1, 1}, true, top, "all", 1},
+        {"trusted, above the ceiling",
+         150,
+         {140, false},
+         {1, 1, 1},
+         true,
+         "a moderator looks at it before it is ranked (above normal's ceiling of 146)",
+         "all",
+         1},
+        {"a watched key, below every top", 10, {100, true}, {11, 11, 4}, true, watched, "", 11},
+        {"a watched key at the top", 90, {-1, true}, {1, 1, 1}, true, watched, "all", 1},
+    };
+    for (const Case& c : cases) {
+        HoldDecision decision = DecideHold(limits, "normal", c.score, c.key, c.stand);
+        EXPECT_EQ(decision.held, c.held) << c.what;
+        EXPECT_EQ(decision.reason, c.reason) << c.what;
+        EXPECT_EQ(decision.board, c.board) << c.what;
+        EXPECT_EQ(decision.rank, c.rank) << c.what;
+    }
+    ServerLimits open;  // a private server's: no top waits
+    open.heldTopOfAllTime = open.heldTopOfWeek = open.heldTopOfDay = 0;
+    EXPECT_FALSE(DecideHold(open, "normal", 20, {}, {1, 1, 1}).held);
+    EXPECT_TRUE(DecideHold(open, "normal", 147, {}, {1, 1, 1}).held) << "the ceiling stays";
 }
 
 // Runs through the store as the server makes them: ticket, queue, verdict.
@@ -281,7 +327,12 @@ protected:
         QueuedRun taken;
         EXPECT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
         EXPECT_EQ(taken.id, run);
-        EXPECT_TRUE(FinishRun(store_, run, status, "", mode, score, playedMs));
+        Verdict verdict;
+        verdict.status = status;
+        verdict.mode = mode;
+        verdict.score = score;
+        verdict.playedMs = playedMs;
+        EXPECT_TRUE(FinishRun(store_, run, verdict));
         return run;
     }
     Store store_;
@@ -359,8 +410,8 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     ASSERT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
     EXPECT_FALSE(TakeQueuedRun(store_, 500, 1000, taken)) << "leased until 1020";
     EXPECT_TRUE(TakeQueuedRun(store_, 1020, 1000, taken)) << "the lease ran out";
-    EXPECT_TRUE(FinishRun(store_, taken.id, "ranked", "", "normal", 5, 30));
-    EXPECT_TRUE(FinishRun(store_, taken.id, "ranked", "", "normal", 5, 30));
+    EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", ""}));
+    EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", ""}));
     EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
     // Reopened: the migrations are not applied again.
     CloseStore(store_);
@@ -398,6 +449,45 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
         EXPECT_EQ(QueueRun(store_, "six", "NAME", "key-2", {1}, 10, {}, run),
                   Submission::NameTaken);
     }
+}
+
+// What the top's rule asks of the store: the ranked games above a score,
+// counted no further than asked, per period; and a key's record with the
+// moderators (its best approved game, whether it is watched).
+TEST_P(StoreTest, BoardsCountAboveAScoreAndKeysKeepTheirRecordWithTheModerators) {
+    for (int score = 10; score <= 200; score += 10)
+        Ranked("p" + std::to_string(score), "normal", score, score < 100 ? 1000 : 5000);
+    EXPECT_EQ(RankedAbove(store_, "normal", 0, 150, 10), 5);
+    EXPECT_EQ(RankedAbove(store_, "normal", 0, 50, 10), 10) << "counted no further";
+    EXPECT_EQ(RankedAbove(store_, "normal", 2000, 50, 100), 11) << "only the period's";
+    EXPECT_EQ(RankedAbove(store_, "hard", 0, 0, 10), 0);
+
+    ASSERT_TRUE(AddModerator(store_, "mod", "token-hash", 1));
+    int64_t moderator = 0;
+    std::string name;
+    ASSERT_EQ(FindModerator(store_, "token-hash", moderator, name), ModeratorLookup::Found);
+    auto record = [&](int64_t run, const char* mode) {
+        KeyRecord key;
+        EXPECT_TRUE(KeyRecordOf(store_, run, mode, key));
+        return key;
+    };
+    int64_t first = Ranked("alice", "normal", 120, 6000, "held");
+    EXPECT_EQ(record(first, "normal").bestApproved, -1);
+    EXPECT_FALSE(record(first, "normal").watched);
+    EXPECT_EQ(ModerateRun(store_, first, moderator, "approve", "", 7000), Moderation::Done);
+    int64_t second = Ranked("alice", "normal", 90, 8000);
+    EXPECT_EQ(record(second, "normal").bestApproved, 120);
+    EXPECT_EQ(record(second, "hard").bestApproved, -1) << "per mode";
+    std::vector<ModeratedRun> approved;
+    ASSERT_TRUE(ApprovedGamesBefore(store_, second, 5, approved));
+    ASSERT_EQ(approved.size(), 1u);
+    EXPECT_EQ(approved[0].run, first);
+    EXPECT_EQ(ModerateRun(store_, second, moderator, "remove", "alt", 9000), Moderation::Done);
+    EXPECT_TRUE(record(second, "normal").watched) << "a removal watches the key";
+    int64_t third = Ranked("alice", "normal", 80, 10000, "held");
+    EXPECT_EQ(ModerateRun(store_, third, moderator, "approve", "", 11000), Moderation::Done);
+    EXPECT_FALSE(record(third, "normal").watched) << "cleared by a later approval";
+    EXPECT_FALSE(record(Ranked("bob", "normal", 5, 12000), "normal").watched) << "per key";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"), EngineName);

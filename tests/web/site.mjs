@@ -11,10 +11,13 @@ import { Shot, isBanner, findNextTile } from './screens.mjs';
 export const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
 // The ranking server (MIRUTAFU_SERVER) on a free port of 127.0.0.1 with its
-// SQLite file in `directory`: the process and the address it serves.
+// SQLite file in `directory`: the process and the address it serves. A
+// private server's, where no top waits for a moderator, unless `options`
+// say otherwise (--held-top).
 export async function startRankingServer(directory, options = []) {
+  const held = options.includes('--held-top') ? [] : ['--held-top', '0,0,0'];
   const child = spawn(process.env.MIRUTAFU_SERVER,
-                      ['--listen', '127.0.0.1:0', '--database', `sqlite:${join(directory, 'rankings.db')}`, ...options],
+                      ['--listen', '127.0.0.1:0', '--database', `sqlite:${join(directory, 'rankings.db')}`, ...held, ...options],
                       { stdio: ['ignore', 'pipe', 'ignore'] });
   const line = await new Promise((resolve, reject) => {
     let text = '';
