@@ -33,6 +33,7 @@
 #include "tests/server/server_process.h"
 #include "tests/support/aiming_hand.h"
 #include "tests/support/button_centres.h"
+#include "tests/support/hand_games.h"
 #include "tests/support/scripted_platform.h"
 
 using nlohmann::json;
@@ -345,14 +346,11 @@ LoadFigures Load(const std::string& database) {
 // The model of the hand against the adversary: per mode, the tests' very fast
 // person (a press about every 250 ms) and the strongest programs written to
 // the published rules, each over several seeds, judged as the server judges
-// them (the hand's model, then the mode's ceiling).
+// them (the hand's model; then the ceiling and the held top, which let a
+// program's game be ranked unmoderated only below a board's top 10, 10 and
+// 3). Then the hands that move as people do: the share the model passes per
+// sampling rate and pace, over every mode.
 void FairHandFigures(const std::string& root) {
-    struct Mode {
-        const char* name;
-        int buttonX, buttonY, tileSize;
-    } modes[] = {{"normal", kNormalButtonX, kNormalButtonY, 64},
-                 {"hard", kHardButtonX, kHardButtonY, 32},
-                 {"kusomuzu", kKusomuzuButtonX, kKusomuzuButtonY, 32}};
     struct Hand {
         const char* name;
         HandPace pace;
@@ -365,49 +363,65 @@ void FairHandFigures(const std::string& root) {
     const int kSeeds = 4;
     ServerLimits limits;
     std::printf(
-        "\n| Mode (ceiling) | Very fast person, 250 ms a press: mean score, ranked | "
-        "Best score a program is ranked with (its pace) | Programs held / unranked |\n"
-        "|---|---|---|---|\n");
+        "\n| Mode (ceiling) | Very fast person, 250 ms a press: mean score, passed | "
+        "Best score a program passes the model with (its pace) | Where it may be ranked "
+        "unmoderated | Programs refused by the model |\n|---|---|---|---|---|\n");
     int folder = 0;
-    for (const Mode& mode : modes) {
+    auto next = [&] { return root + "/hand-" + std::to_string(folder++); };
+    for (const HandMode& mode : kHandModes) {
         int ceiling = ModeCeiling(limits, mode.name);
-        auto judge = [&](const HandPace& pace, uint32_t seed, int& score) {
-            Replay replay;
-            if (!RecordHandGame(AimingHand(mode.buttonX, mode.buttonY, mode.tileSize, seed, pace),
-                                seed, root + "/hand-" + std::to_string(folder++), replay))
-                Die(std::string("no replay was kept of a ") + mode.name + " game");
-            VerifiedRun run = VerifyRun(EncodeReplay(replay), seed, UINT64_MAX);
-            score = run.score;
-            if (!run.valid)
-                return "refused";
-            if (!run.unranked.empty())
-                return "unranked";
-            return run.score > ceiling ? "held" : "ranked";
-        };
-        int personSum = 0, personRanked = 0;
+        int personSum = 0, personPassed = 0;
         for (int s = 0; s < kSeeds; ++s) {
-            int score = 0;
-            personRanked += std::string(judge(kVeryFastPerson, 100 + s, score)) == "ranked";
-            personSum += score;
+            JudgedGame game = PlayAndJudge(mode, 100 + s, kVeryFastPerson, next());
+            personPassed += game.status == "rankable";
+            personSum += game.score;
         }
-        int bestBot = -1, held = 0, unranked = 0;
+        int bestBot = -1, unranked = 0;
         std::string bestPace = "none";
         for (const Hand& bot : bots) {
             for (int s = 0; s < kSeeds; ++s) {
-                int score = 0;
-                std::string verdict = judge(bot.pace, 200 + s, score);
-                held += verdict == "held";
-                unranked += verdict == "unranked";
-                if (verdict == "ranked" && score > bestBot) {
-                    bestBot = score;
+                JudgedGame game = PlayAndJudge(mode, 200 + s, bot.pace, next());
+                unranked += game.status != "rankable";
+                if (game.status == "rankable" && game.score > bestBot) {
+                    bestBot = game.score;
                     bestPace = bot.name;
                 }
             }
         }
-        std::printf("| %s (%d) | %.1f, %d of %d | %s (%s) | %d / %d of %d |\n", mode.name, ceiling,
-                    static_cast<double>(personSum) / kSeeds, personRanked, kSeeds,
-                    bestBot < 0 ? "none" : std::to_string(bestBot).c_str(), bestPace.c_str(), held,
-                    unranked, kSeeds * static_cast<int>(std::size(bots)));
+        std::string where = bestBot < 0 ? "nowhere"
+                            : bestBot > ceiling
+                                ? "nowhere: above the ceiling, held"
+                                : "below a top 10 whose 10th scores " + std::to_string(bestBot) +
+                                      " or more (held above it)";
+        std::printf("| %s (%d) | %.1f, %d of %d | %s (%s) | %s | %d of %d |\n", mode.name, ceiling,
+                    static_cast<double>(personSum) / kSeeds, personPassed, kSeeds,
+                    bestBot < 0 ? "none" : std::to_string(bestBot).c_str(), bestPace.c_str(),
+                    where.c_str(), unranked, kSeeds * static_cast<int>(std::size(bots)));
+        std::fflush(stdout);
+    }
+    std::printf("\n| Pointer samples a second | ");
+    for (double times : kPaceTimes)
+        std::printf("%.0f x ordinary pace | ", times);
+    std::printf("\n|---|");
+    for (size_t i = 0; i < std::size(kPaceTimes); ++i)
+        std::printf("---|");
+    std::printf("\n");
+    const uint32_t kHandSeeds[] = {301, 302, 303};
+    for (double rate : kSampleRates) {
+        std::printf("| %.0f |", rate);
+        for (double times : kPaceTimes) {
+            int passed = 0, played = 0, scores = 0;
+            for (const HandMode& mode : kHandModes) {
+                for (uint32_t seed : kHandSeeds) {
+                    JudgedGame game = PlayAndJudge(mode, seed, OrdinaryPerson(times, rate), next());
+                    passed += game.status == "rankable";
+                    played += 1;
+                    scores += game.score;
+                }
+            }
+            std::printf(" %d of %d ranked (mean %d) |", passed, played, scores / played);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
 }

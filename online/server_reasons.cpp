@@ -44,6 +44,13 @@ constexpr Reason kReasons[] = {
     {"the hits keep time like a clock", "クリックの間隔が機械のように正確です"},
     {"the pointer jumped", "マウスの動きが人の手のものではありません"},
     {"the replay repeats a game ranked before", "前にランキングに入ったゲームと同じです"},
+    {"a moderator looks at every game that enters the top",
+     "トップに入るゲームは、すべてモデレーターが見てからランキングに載ります"},
+    {"a moderator looks at every game of a key",
+     "このプレイヤーのゲームは、モデレーターが見てからランキングに載ります"},
+    {"a moderator looks at it before it is ranked", "モデレーターが見てからランキングに載ります"},
+    {"refused by a moderator", "モデレーターが認めませんでした"},
+    {"removed by a moderator", "モデレーターがランキングから外しました"},
 };
 
 }  // namespace

@@ -175,8 +175,8 @@ document.getElementById('watch-again').addEventListener('click', () => location.
 
 // A file of the site, or an error that says which and why.
 // `missing`: what a 404 means, where it is not a file of the site missing.
-function download(url, name = url, missing = null) {
-  return fetch(url).then(
+function download(url, name = url, missing = null, headers = {}) {
+  return fetch(url, { headers }).then(
     response => {
       if (response.status === 404 && missing)
         throw new Error(`${missing} (HTTP 404)`);
@@ -379,8 +379,23 @@ async function standing(game, key) {
   const played = state.games && state.games[state.games.length - 1];
   if (state.status === 'ranked' && played && played.rank)
     return { text: `${game.score} 点 (世界 ${played.rank} 位)`, rank: played.rank, queued: false };
-  return state.status === 'queued' ? { text: `${game.score} 点 (確認待ち)`, rank: 0, queued: true }
-                                   : { text: `${game.score} 点 (ランク外)`, rank: 0, queued: false };
+  if (state.status === 'queued') return { text: `${game.score} 点 (確認待ち)`, rank: 0, queued: true };
+  // Held for a moderator: why, and the rank it would take.
+  if (state.status === 'held') {
+    const board = { all: '', week: '今週の', day: '今日の' }[played && played.board] ?? '';
+    const would = played && played.would_rank ? `・入れば${board}世界 ${played.would_rank} 位` : '';
+    return { text: `${game.score} 点 (保留: ${heldWords(state.reason)}${would})`, rank: 0, queued: false };
+  }
+  return { text: `${game.score} 点 (ランク外)`, rank: 0, queued: false };
+}
+
+// Why a game waits for a moderator, in the player's words.
+function heldWords(reason) {
+  if (reason.startsWith('a moderator looks at every game that enters the top'))
+    return 'トップに入るゲームは、すべてモデレーターが見てからランキングに載ります';
+  if (reason.startsWith('a moderator looks at every game of a key'))
+    return 'このプレイヤーのゲームは、モデレーターが見てからランキングに載ります';
+  return 'モデレーターが見てからランキングに載ります';
 }
 
 function element(tag, text, className) {
@@ -515,7 +530,11 @@ function replayAsked() {
   if (watch !== null) {
     if (!/^[1-9][0-9]{0,17}$/.test(watch))
       throw new Error(`見るゲームの番号が正しくありません: ${watch}`);
+    // A held game is a moderator's to watch: the moderation page's token
+    // (this tab's) goes with the request.
+    const token = sessionStorage.getItem('moderator-token');
     return { name: `ランキングのゲーム ${watch} のリプレイ`, url: new URL(`/api/v1/replays/${watch}`, location.href).href,
+             headers: token ? { Authorization: `Bearer ${token}` } : {},
              missing: `ランキングにゲーム ${watch} はありません。ランキングから見るゲームを選び直してください` };
   }
   const asked = search.get('replay');
@@ -545,7 +564,7 @@ function start() {
   const wasm = download('mirutafu.wasm');
   wasm.catch(fail);  // said at once, not only once the script asks for it
   const watched = replay && (replay.bytes ? Promise.resolve(replay.bytes) :
-    download(replay.url, replay.name, replay.missing).then(response => bytesOf(replay.name, response)));
+    download(replay.url, replay.name, replay.missing, replay.headers).then(response => bytesOf(replay.name, response)));
   // Online: a ticket taken while the game downloads (a second at most).
   const online = !replay && playerName ? takeTicket().then(ticket =>
     ['--online', playerName, '--server', location.origin, '--ticket', ticket]) : Promise.resolve(['--offline']);

@@ -11,9 +11,9 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / kStepsPerSecond;
 // A position held this many frames or more is a pointer at rest, not one
-// sampled while it moves (a pointer that reaches the game four times a
+// sampled while it moves (a pointer that reaches the game six times a
 // second or more: a remote desktop, a busy browser).
-constexpr int kRestFrames = 16;
+constexpr int kRestFrames = 10;
 
 double MovingMs(const HandFigures& hand, double distance, int size) {
     return 1000.0 * std::log2(distance / size + 1.0) / hand.throughputBitsPerSecond;
@@ -47,24 +47,24 @@ bool SamePlace(const FrameInput& a, const FrameInput& b) {
     return a.x == b.x && a.y == b.y;
 }
 
-// How many frames the pointer's position was held, typically, while it
-// moved: 1 for a mouse read every frame, about 7 for one that reaches the
-// game 9 times a second.
+// How many frames the pointer's position was held, typically, before it
+// changed: 1 for a mouse read every frame, about 7 for one that reaches the
+// game 9 times a second; 1 too when most changes come after a rest (a
+// pointer that leaps from tile to tile shows no sampling, only leaps).
 int SamplePeriodFrames(const Pointer& pointer) {
     std::vector<int> spans;
     int lastChange = 0;
     for (size_t i = 1; i < pointer.frames.size(); ++i) {
         if (SamePlace(pointer.frames[i], pointer.frames[i - 1]))
             continue;
-        int span = static_cast<int>(i) - lastChange;
-        if (span < kRestFrames)
-            spans.push_back(span);
+        spans.push_back(std::min(static_cast<int>(i) - lastChange, kRestFrames));
         lastChange = static_cast<int>(i);
     }
     if (spans.empty())
         return 1;
     std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
-    return spans[spans.size() / 2];
+    int typical = spans[spans.size() / 2];
+    return typical < kRestFrames ? typical : 1;
 }
 
 // Where the tile whose turn it was stood on the first frame of play at or

@@ -194,9 +194,12 @@ button,input{font-size:1em;min-height:2em}#said{color:#a00}</style></head>
 <p><label>トークン <input id="token" type="password" size="40" autocomplete="off"></label>
 <button id="enter">開く</button> <span id="who"></span></p>
 <p id="said" role="status"></p>
-<h2>待っているゲーム</h2>
+<h2>待っているゲーム (入る順位の順)</h2>
+<p>手の数字: ペース = 間隔 ÷ 下限の中央値 (人はおよそ 1.5 以上、プログラムは 1 に近い)、
+最短 = その最小、経路 = ポインターの一歩 ÷ 手の動ける距離の最大。</p>
 <table id="held"><thead><tr><th>ラン</th><th>名前</th><th>モード</th><th>スコア</th>
-<th>上限</th><th>日時 (UTC)</th><th>見る</th><th>理由</th><th></th></tr></thead><tbody></tbody></table>
+<th>上限</th><th>入る順位</th><th>手の数字</th><th>このプレイヤーの承認済みゲーム</th>
+<th>日時 (UTC)</th><th>見る</th><th>理由</th><th>判定</th></tr></thead><tbody></tbody></table>
 <h2>ランキングから外す</h2>
 <p><label>ラン <input id="remove-run" inputmode="numeric" size="8"></label>
 <label>理由 <input id="remove-reason" size="40"></label>
@@ -225,6 +228,13 @@ function cell(row, text, className) {
   if (className) td.className = className;
   return td;
 }
+const boards = { all: '全期間', week: '今週', day: '今日' };
+function figures(hand) {
+  if (!hand) return '-';
+  const n = value => Number(value).toFixed(2);
+  return `${hand.hand} ペース ${n(hand.pace)} 最短 ${n(hand.quickest)} 経路 ${n(hand.steepest_step)}` +
+         ` 下限未満 ${hand.below_floor}/${hand.hits}`;
+}
 function decide(run, action, reason) {
   return call('/api/v1/moderation/runs/' + run, {
     method: 'POST', headers: { 'Content-Type': 'application/json' },
@@ -246,6 +256,11 @@ function load() {
       cell(row, run.mode);
       cell(row, run.score, 'n');
       cell(row, run.ceiling, 'n');
+      cell(row, run.would_rank ? `${boards[run.board] || '全期間'} ${run.would_rank} 位` : '-', 'rank');
+      cell(row, figures(run.hand), 'hand');
+      cell(row, run.approved_before.length
+        ? run.approved_before.map(game => `${game.mode} ${game.score}: ${figures(game.hand)}`).join(' / ')
+        : 'なし', 'approved');
       cell(row, run.date.replace('T', ' ').replace('Z', ''));
       const watch = document.createElement('a');
       watch.href = run.watch;

@@ -78,6 +78,13 @@ inline std::string EngineName(const ::testing::TestParamInfo<std::string>& info)
     return info.param;
 }
 
+inline Replay Decoded(const std::vector<unsigned char>& bytes) {
+    Replay replay;
+    std::string reason;
+    EXPECT_TRUE(DecodeReplay(bytes.data(), bytes.size(), replay, reason)) << reason;
+    return replay;
+}
+
 class ServerTest : public DatabaseTest {
 protected:
     void TearDown() override {

@@ -11,13 +11,6 @@ namespace {
 const std::string kKeyA(40, 'a');
 const std::string kKeyB(40, 'b');
 
-Replay Decoded(const std::vector<unsigned char>& bytes) {
-    Replay replay;
-    std::string reason;
-    EXPECT_TRUE(DecodeReplay(bytes.data(), bytes.size(), replay, reason)) << reason;
-    return replay;
-}
-
 // The same replay with the clicks of its second half moved off the field:
 // its record still claims the score they made.
 std::vector<unsigned char> WithClicksMoved(const std::vector<unsigned char>& bytes) {
@@ -221,24 +214,25 @@ TEST_P(FairHandTest, ProgramsAtTheFloorsAreHeldOrUnrankedAndPeopleAreRanked) {
         int score = Decoded(game.replay).score;
         std::printf("%-10s %-9s %4d  %s  %s\n", game.mode.c_str(), game.hand.c_str(), score,
                     status.c_str(), game.verdict.body.value("reason", "").c_str());
+        // Every board is empty of ranked games: whatever passes the model
+        // would enter its top, and waits for a moderator.
+        EXPECT_NE(status, "ranked")
+            << game.hand << " in " << game.mode << ": " << game.verdict.text;
         if (game.hand == "fast") {
-            EXPECT_EQ(status, "ranked") << game.mode << ": " << game.verdict.text;
-        } else {
-            int fast = Decoded(games[i / 3 * 3].replay).score;
-            EXPECT_TRUE(status != "ranked" || score * 5 <= fast * 6)
-                << game.hand << " in " << game.mode << " ranked with " << score
-                << " beside a very fast person's " << fast;
+            EXPECT_EQ(status, "held") << game.mode << ": " << game.verdict.text;
+            EXPECT_EQ(game.verdict.body["reason"],
+                      "a moderator looks at every game that enters the top");
         }
     }
 
-    // A thumb's game on a phone: ranked; the same presses said to be a
-    // mouse's jump to their tiles.
+    // A thumb's game on a phone passes the model (and waits at the top);
+    // the same presses said to be a mouse's jump to their tiles.
     WaitUntilPlayed(thumb, byThumb);
     WaitUntilPlayed(mouse, EncodeReplay(asMouse));
     Reply sentByThumb = Submit(thumb.id, "thumb", std::string(40, 't'), byThumb);
     Reply sentAsMouse = Submit(mouse.id, "thumb", std::string(40, 't'), EncodeReplay(asMouse));
     Reply thumbVerdict = Verdict(sentByThumb.body["run"], std::string(40, 't'));
-    EXPECT_EQ(thumbVerdict.body["status"], "ranked") << thumbVerdict.text;
+    EXPECT_EQ(thumbVerdict.body["status"], "held") << thumbVerdict.text;
     Reply mouseVerdict = Verdict(sentAsMouse.body["run"], std::string(40, 't'));
     EXPECT_EQ(mouseVerdict.body["status"], "unranked") << mouseVerdict.text;
     EXPECT_NE(mouseVerdict.body.value("reason", "").find("the pointer jumped"), std::string::npos)

@@ -135,7 +135,9 @@ protected:
 
 TEST_P(LoadTest, EveryAcknowledgedSubmissionIsVerifiedOnceThroughCrashes) {
     const bool postgres = GetParam() == "postgresql";
-    const std::vector<std::string> options = {"--rate-limit", "0", "--lease", "3"};
+    // Every real game ranked at once (no top waits): the durability, not the moderators.
+    const std::vector<std::string> options = {"--rate-limit", "0",    "--lease", "3",
+                                              "--held-top",   "0,0,0"};
     ASSERT_TRUE(StartServer(options));
     std::vector<int> ports = {port_};  // fixed before any client starts
     Process second, third;

@@ -59,7 +59,15 @@ TEST_P(ModerationTest, HeldGamesWaitForAModeratorWhoseDecisionsTheOwnersSee) {
         << verdict.text;
     EXPECT_EQ(Verdict(idB, kKeyB).body["status"], "held");
     EXPECT_TRUE(Get("/api/v1/rankings/normal").body["entries"].empty()) << "not ranked yet";
-    EXPECT_EQ(Get("/api/v1/replays/" + std::to_string(idA)).status, 200) << "watched first";
+    // A held game's replay: its owner's and the moderators', no one else's.
+    std::string replayA = "/api/v1/replays/" + std::to_string(idA);
+    EXPECT_EQ(Get(replayA).status, 404) << "as if it did not exist";
+    EXPECT_EQ(Get(replayA, {{"X-Player-Key", kKeyB}}).status, 404);
+    EXPECT_EQ(Get(replayA, {{"Authorization", "Bearer " + std::string(64, '0')}}).status, 404);
+    Reply owned = Get(replayA, {{"X-Player-Key", kKeyA}});
+    EXPECT_EQ(owned.status, 200);
+    EXPECT_EQ(owned.text, std::string(gameA.begin(), gameA.end()));
+    EXPECT_EQ(Get(replayA, {{"Authorization", "Bearer " + token}}).status, 200) << "watched first";
 
     // Without the token, nothing.
     EXPECT_EQ(Get("/api/v1/moderation/runs").status, 401);
@@ -70,9 +78,13 @@ TEST_P(ModerationTest, HeldGamesWaitForAModeratorWhoseDecisionsTheOwnersSee) {
     ASSERT_EQ(held.status, 200) << held.text;
     EXPECT_EQ(held.body["moderator"], "ミルタフ係");
     ASSERT_EQ(held.body["runs"].size(), 2u) << held.text;
-    EXPECT_EQ(held.body["runs"][1]["run"], idA);
-    EXPECT_EQ(held.body["runs"][1]["watch"], "/?watch=" + std::to_string(idA));
-    EXPECT_EQ(held.body["runs"][1]["ceiling"], 5);
+    json listedA = held.body["runs"][0]["run"] == idA ? held.body["runs"][0] : held.body["runs"][1];
+    EXPECT_EQ(listedA["run"], idA);
+    EXPECT_EQ(listedA["watch"], "/?watch=" + std::to_string(idA));
+    EXPECT_EQ(listedA["ceiling"], 5);
+    EXPECT_EQ(listedA["would_rank"], 1);
+    EXPECT_EQ(listedA["hand"]["hand"], "mouse") << "the model's figures beside it";
+    EXPECT_GT(listedA["hand"]["pace"].get<double>(), 1.5) << "a person's pace";
     EXPECT_EQ(held.body["figures"]["mouse"]["throughput_bits_per_s"], 25.0);
 
     // Approved: ranked. Refused: with its reason. Neither twice.
@@ -89,6 +101,8 @@ TEST_P(ModerationTest, HeldGamesWaitForAModeratorWhoseDecisionsTheOwnersSee) {
     Reply refused = Verdict(idB, kKeyB);
     EXPECT_EQ(refused.body["status"], "refused");
     EXPECT_EQ(refused.body["reason"], "refused by a moderator: ボットの動き");
+    EXPECT_EQ(Get("/api/v1/replays/" + std::to_string(idB)).status, 404) << "refused: private";
+    EXPECT_EQ(Get(replayA).status, 200) << "ranked: anyone's to watch";
     EXPECT_EQ(Held(token).body["runs"].size(), 0u);
 
     // Removed from the rankings, kept with its reason.
@@ -109,6 +123,123 @@ TEST_P(ModerationTest, HeldGamesWaitForAModeratorWhoseDecisionsTheOwnersSee) {
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("script-src 'self'"),
               std::string::npos);
+}
+
+// On a server with its tops kept: the first games of every board wait for a
+// moderator, whatever their score, and say so to their owners with the
+// rank they would take; an approved key's next game within a tenth of its
+// best is ranked at once, a refused key's next game waits, however low. A
+// game sent again is told its verdict as it stands.
+TEST_P(ModerationTest, TheTopWaitsForAModeratorAndAKeyEarnsTrustOrLosesIt) {
+    std::string token;
+    ASSERT_EQ(AddModerator("ミルタフ係", token), 0);
+    ASSERT_TRUE(StartServer());
+    struct Sent {
+        Ticket ticket;
+        std::vector<unsigned char> replay;
+        int64_t run = 0;
+    };
+    auto play = [&](std::vector<Sent*> games, std::vector<std::string> hands,
+                    std::vector<std::string> names, std::vector<std::string> keys) {
+        for (size_t i = 0; i < games.size(); ++i) {
+            games[i]->ticket = TakeTicket();
+            games[i]->replay = PlayGame(games[i]->ticket.seed, hands[i]);
+        }
+        auto now = std::chrono::steady_clock::now();
+        for (Sent* game : games)
+            game->ticket.played = now;
+        for (Sent* game : games)
+            SayBegun(game->ticket, game->replay);
+        for (size_t i = 0; i < games.size(); ++i) {
+            WaitUntilPlayed(games[i]->ticket, games[i]->replay);
+            Reply sent = Submit(games[i]->ticket.id, names[i], keys[i], games[i]->replay);
+            ASSERT_EQ(sent.status, 202) << sent.text;
+            games[i]->run = sent.body["run"];
+        }
+    };
+    Sent a1, b1;
+    play({&a1, &b1}, {"fast", "human"}, {"alice", "bob"}, {kKeyA, kKeyB});
+    for (auto [game, key] : {std::pair{&a1, kKeyA}, std::pair{&b1, kKeyB}}) {
+        Reply verdict = Verdict(game->run, key);
+        EXPECT_EQ(verdict.body["status"], "held") << verdict.text;
+        EXPECT_EQ(verdict.body["reason"], "a moderator looks at every game that enters the top");
+        EXPECT_EQ(verdict.body["games"][0]["would_rank"], 1) << verdict.text;
+        EXPECT_EQ(verdict.body["games"][0]["board"], "all");
+        EXPECT_TRUE(verdict.body["games"][0]["rank"].is_null()) << "nowhere yet";
+    }
+    EXPECT_TRUE(Get("/api/v1/rankings/normal?period=day").body["entries"].empty());
+    // Sent again: accepted as the first time, told it is held.
+    Reply again = Submit(a1.ticket.id, "alice", kKeyA, a1.replay);
+    EXPECT_EQ(again.status, 202) << again.text;
+    EXPECT_EQ(again.body["status"], "held");
+    EXPECT_EQ(again.body["reason"], "a moderator looks at every game that enters the top");
+    Reply listed = Held(token);
+    ASSERT_EQ(listed.body["runs"].size(), 2u) << listed.text;
+    EXPECT_EQ(listed.body["runs"][0]["run"], a1.run) << "the higher score, first: " << listed.text;
+    EXPECT_TRUE(listed.body["runs"][0]["approved_before"].empty());
+
+    EXPECT_EQ(Moderate(token, a1.run, {{"action", "approve"}}).status, 200);
+    EXPECT_EQ(Moderate(token, b1.run, {{"action", "refuse"}, {"reason", "同じ動き"}}).status, 200);
+    again = Submit(a1.ticket.id, "alice", kKeyA, a1.replay);
+    EXPECT_EQ(again.body["status"], "ranked") << again.text;
+    EXPECT_EQ(again.body["games"][0]["rank"], 1);
+    again = Submit(b1.ticket.id, "bob", kKeyB, b1.replay);
+    EXPECT_EQ(again.body["status"], "refused") << again.text;
+    EXPECT_EQ(again.body["reason"], "refused by a moderator: 同じ動き");
+
+    Sent a2, b2;
+    play({&a2, &b2}, {"human", "human"}, {"alice", "bob"}, {kKeyA, kKeyB});
+    int bestA = Decoded(a1.replay).score, scoreA2 = Decoded(a2.replay).score;
+    ASSERT_LE(scoreA2 * 10, bestA * 11) << "a person's game below a very fast one's";
+    Reply trusted = Verdict(a2.run, kKeyA);
+    EXPECT_EQ(trusted.body["status"], "ranked") << "within a tenth of its best: " << trusted.text;
+    EXPECT_EQ(trusted.body["games"][0]["rank"], 2);
+    Reply watched = Verdict(b2.run, kKeyB);
+    EXPECT_EQ(watched.body["status"], "held") << watched.text;
+    EXPECT_EQ(watched.body["reason"],
+              "a moderator looks at every game of a key whose game a moderator refused or removed");
+    listed = Held(token);
+    ASSERT_EQ(listed.body["runs"].size(), 1u) << listed.text;
+    EXPECT_EQ(listed.body["runs"][0]["run"], b2.run);
+    // Approving the watched key's game clears it; the removal of a ranked
+    // one watches alice's key.
+    EXPECT_EQ(Moderate(token, b2.run, {{"action", "approve"}}).status, 200);
+    EXPECT_EQ(Moderate(token, a2.run, {{"action", "remove"}, {"reason", "x"}}).status, 200);
+    listed = Get("/api/v1/moderation/runs?status=ranked", {{"Authorization", "Bearer " + token}});
+    EXPECT_EQ(listed.body["runs"].size(), 2u) << listed.text;
+}
+
+// A replay that says something else than it reached is refused with words
+// that name what it says and what it reached.
+TEST_P(ModerationTest, AForgedReplayIsRefusedWithWhatItClaimsAndWhatItReached) {
+    uint32_t seed = 4242;
+    std::vector<unsigned char> played = PlayGame(seed, "human", "hard");
+    Replay replay = Decoded(played);
+    int score = replay.score;
+    struct Case {
+        const char* what;
+        int mode, score;
+        std::string reason;
+    } cases[] = {
+        {"the mode forged", kNormalMode, score,
+         "the replay reached " + std::to_string(score) + " in hard, its record says " +
+             std::to_string(score) + " in normal"},
+        {"the score forged", kHardMode, score + 1,
+         "the replay reached " + std::to_string(score) + " in hard, its record says " +
+             std::to_string(score + 1) + " in hard"},
+        {"both", kKusomuzuMode, score + 9,
+         "the replay reached " + std::to_string(score) + " in hard, its record says " +
+             std::to_string(score + 9) + " in kusomuzu"},
+    };
+    for (const Case& c : cases) {
+        Replay forged = replay;
+        forged.mode = c.mode;
+        forged.score = c.score;
+        VerifiedRun run = VerifyRun(EncodeReplay(forged), seed, UINT64_MAX);
+        EXPECT_FALSE(run.valid) << c.what;
+        EXPECT_EQ(run.reason, c.reason) << c.what;
+    }
+    EXPECT_TRUE(VerifyRun(played, seed, UINT64_MAX).valid) << "as played";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModerationTest, ::testing::Values("sqlite", "postgresql"),
