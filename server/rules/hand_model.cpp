@@ -68,7 +68,7 @@ int SamplePeriodFrames(const Pointer& pointer) {
 }
 
 // Where the tile whose turn it was stood on the first frame of play at or
-// after `frame`; `fallback` when the log has none.
+// after `frame`; `x` and `y` left as they are when the log has none.
 void TurnAt(const PlayLog& log, int frame, int& x, int& y) {
     const PlayTurn* end = log.turns + log.turnCount;
     const PlayTurn* found = std::lower_bound(

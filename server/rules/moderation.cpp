@@ -316,23 +316,14 @@ void AddModerationRoutes(Routes& routes, ServerState& state) {
 }
 
 ModeratorCheck ModeratorAsking(ServerState& state, const HttpRequest& request) {
-    std::string token = BearerToken(request);
-    if (token.empty())
-        return ModeratorCheck::No;
-    int retryAfter = 0;
-    if (!TakeToken(state.moderation, request.remoteAddress, NowMs(), retryAfter))
-        return ModeratorCheck::No;
+    if (BearerToken(request).empty())
+        return ModeratorCheck::No;  // anyone's request: no moderator's rate spent on it
+    HttpResponse refused;
     int64_t id = 0;
     std::string name;
-    switch (FindModerator(state.store, HashKey(token), id, name)) {
-        case ModeratorLookup::Found:
-            return ModeratorCheck::Yes;
-        case ModeratorLookup::Unknown:
-            return ModeratorCheck::No;
-        case ModeratorLookup::Unavailable:
-            break;
-    }
-    return ModeratorCheck::Unavailable;
+    if (Authorised(state, request, refused, id, name))
+        return ModeratorCheck::Yes;
+    return refused.status == 503 ? ModeratorCheck::Unavailable : ModeratorCheck::No;
 }
 
 bool MakeModerator(Store& store, const std::string& rawName, std::string& token,

@@ -47,7 +47,7 @@ bool HeldToRealTime(ServerState& state, const QueuedRun& run, VerifiedRun& verif
 }
 
 // What the model of the hand read off the game, for the moderator's eyes.
-std::string HandFigures(const HandJudgement& hand) {
+std::string HandFiguresJson(const HandJudgement& hand) {
     return json{{"hand", hand.hand},
                 {"hits", hand.hitsJudged},
                 {"pace", hand.pace},
@@ -69,7 +69,7 @@ bool Judge(ServerState& state, const QueuedRun& run, const VerifiedRun& verified
     verdict.mode = verified.mode;
     verdict.score = verified.score;
     verdict.playedMs = run.submittedMs;
-    verdict.hand = HandFigures(verified.hand);
+    verdict.hand = HandFiguresJson(verified.hand);
     if (!verified.valid) {
         verdict.status = "refused";
         verdict.reason = verified.reason;
