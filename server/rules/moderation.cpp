@@ -190,7 +190,7 @@ const char kPage[] = R"(<!DOCTYPE html>
 <style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse}
 td,th{padding:.3em .6em;border-bottom:1px solid #ccc}td.n{text-align:right}
 button,input{font-size:1em;min-height:2em}#said{color:#a00}</style></head>
-<body><h1>ミルタフ モデレーション</h1>
+<body><main><h1>ミルタフ モデレーション</h1>
 <p><label>トークン <input id="token" type="password" size="40" autocomplete="off"></label>
 <button id="enter">開く</button> <span id="who"></span></p>
 <p id="said" role="status"></p>
@@ -204,7 +204,7 @@ button,input{font-size:1em;min-height:2em}#said{color:#a00}</style></head>
 <p><label>ラン <input id="remove-run" inputmode="numeric" size="8"></label>
 <label>理由 <input id="remove-reason" size="40"></label>
 <button id="remove">外す</button></p>
-<script src="/moderation.js"></script></body></html>
+</main><script src="/moderation.js"></script></body></html>
 )";
 
 // Texts go in as text, never as markup: names are the players' own.
@@ -269,6 +269,7 @@ function load() {
       const reason = document.createElement('input');
       reason.size = 24;
       reason.className = 'reason';
+      reason.setAttribute('aria-label', 'ラン ' + run.run + ' の理由');
       row.insertCell().append(reason);
       const actions = row.insertCell();
       for (const [action, label] of [['approve', '承認'], ['refuse', '却下']]) {
