@@ -364,8 +364,9 @@ void FairHandFigures(const std::string& root) {
     ServerLimits limits;
     std::printf(
         "\n| Mode (ceiling) | Very fast person, 250 ms a press: mean score, passed | "
-        "Best score a program passes the model with (its pace) | Where it may be ranked "
-        "unmoderated | Programs refused by the model |\n|---|---|---|---|---|\n");
+        "Best score a program passes the model with (its pace) | Best at or under the ceiling: "
+        "where it may be ranked unmoderated | Programs refused by the model |\n"
+        "|---|---|---|---|---|\n");
     int folder = 0;
     auto next = [&] { return root + "/hand-" + std::to_string(folder++); };
     for (const HandMode& mode : kHandModes) {
@@ -376,7 +377,7 @@ void FairHandFigures(const std::string& root) {
             personPassed += game.status == "rankable";
             personSum += game.score;
         }
-        int bestBot = -1, unranked = 0;
+        int bestBot = -1, bestUnder = -1, unranked = 0;  // bestUnder: at or under the ceiling
         std::string bestPace = "none";
         for (const Hand& bot : bots) {
             for (int s = 0; s < kSeeds; ++s) {
@@ -386,13 +387,16 @@ void FairHandFigures(const std::string& root) {
                     bestBot = game.score;
                     bestPace = bot.name;
                 }
+                if (game.status == "rankable" && game.score <= ceiling)
+                    bestUnder = std::max(bestUnder, game.score);
             }
         }
-        std::string where = bestBot < 0 ? "nowhere"
-                            : bestBot > ceiling
-                                ? "nowhere: above the ceiling, held"
-                                : "below a top 10 whose 10th scores " + std::to_string(bestBot) +
-                                      " or more (held above it)";
+        // Above the ceiling every game is held; under it, only below every
+        // top (ten ranked games above it of all time and of the week, three today).
+        std::string where = bestUnder < 0 ? "none: each is held or refused"
+                                          : std::to_string(bestUnder) +
+                                                ": only below ten ranked games that score more "
+                                                "(held anywhere higher)";
         std::printf("| %s (%d) | %.1f, %d of %d | %s (%s) | %s | %d of %d |\n", mode.name, ceiling,
                     static_cast<double>(personSum) / kSeeds, personPassed, kSeeds,
                     bestBot < 0 ? "none" : std::to_string(bestBot).c_str(), bestPace.c_str(),
