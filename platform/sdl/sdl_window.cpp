@@ -226,6 +226,9 @@ int InitPlatform() {
     // layer waits for the next step; SDL's own yields (in presents and
     // delays) would add waits of their own.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    // The browser: keys reach the game only while its canvas has the focus;
+    // the page's fields keep theirs (a name typed, Backspace, Tab, Enter).
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     int started;
     {
         // Drivers that cannot connect print their own noise; SDL's reason is reported below.

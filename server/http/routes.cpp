@@ -118,6 +118,43 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A validator of the copy sent: its size, its change to the nanosecond and
+// its coding (each coding is a representation of its own).
+std::string EntityTag(const std::string& path, const char* coding) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return "";
+    char tag[96];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx%09ld%s%s\"",
+                  static_cast<unsigned long long>(status.st_size),
+                  static_cast<unsigned long long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec,
+                  coding ? "-" : "", coding ? coding : "");
+    return tag;
+}
+
+// Whether If-None-Match names `tag` (or is "*"): the copy the client holds
+// is the one it would be sent. Weak tags compare as strong ones here, as
+// GET's comparison allows.
+bool ClientHolds(const HttpRequest& request, const std::string& tag) {
+    std::string asked = HeaderValue(request, "If-None-Match");
+    size_t start = 0;
+    while (start < asked.size()) {
+        size_t end = std::min(asked.find(',', start), asked.size());
+        std::string one = asked.substr(start, end - start);
+        start = end + 1;
+        size_t first = one.find_first_not_of(" \t");
+        size_t last = one.find_last_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        one = one.substr(first, last - first + 1);
+        if (one.rfind("W/", 0) == 0)
+            one.erase(0, 2);
+        if (one == "*" || one == tag)
+            return true;
+    }
+    return false;
+}
+
 // A file of the site folder by the request's path; false when there is none
 // (no segment may climb out of the folder or name a hidden file). Its
 // compressed copies beside it (FILE.br and FILE.gz, made with the site) go
@@ -150,12 +187,22 @@ bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& se
             sent = path + copy.suffix;
         }
     }
+    // The site's names carry no hash: every use asks again, and a copy
+    // the client holds is confirmed by a 304 without its bytes.
+    std::string tag = EntityTag(sent, coding);
+    if (hasCompressed)
+        SetHeader(response, "Vary", "Accept-Encoding");
+    SetHeader(response, "Cache-Control", "no-cache");
+    if (!tag.empty())
+        SetHeader(response, "ETag", tag);
+    if (!tag.empty() && ClientHolds(request, tag)) {
+        response.status = 304;
+        return true;
+    }
     std::string body;
     if (!ReadSiteFile(sent, body))
         return false;
     response.status = 200;
-    if (hasCompressed)
-        SetHeader(response, "Vary", "Accept-Encoding");
     if (coding != nullptr)
         SetHeader(response, "Content-Encoding", coding);
     SetContent(response, std::move(body), ContentTypeOf(path));
@@ -191,6 +238,16 @@ void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& res
     if (method == "GET" && !routes.siteFolder.empty() &&
         ServeSiteFile(routes.siteFolder, segments, request, response)) {
         request.route = "site";
+        return;
+    }
+    // A person's mistyped address is told so in a page; the interface's
+    // clients keep their JSON.
+    bool forPeople = method == "GET" && !routes.notFoundPage.empty() &&
+                     request.path.rfind("/api/", 0) != 0;
+    if (forPeople) {
+        response.status = 404;
+        SetHeader(response, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        SetContent(response, routes.notFoundPage, "text/html; charset=utf-8");
         return;
     }
     RefuseJson(response, 404,

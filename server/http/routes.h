@@ -20,12 +20,14 @@ struct Route {
 
 struct Routes {
     std::vector<Route> routes;
-    std::string siteFolder;  // empty: no files served
+    std::string siteFolder;    // empty: no files served
+    std::string notFoundPage;  // HTML for a GET outside /api/ that nothing answers
 };
 
 void AddRoute(Routes& routes, const char* method, const char* pattern, RouteHandler handler);
 
 // The first route that matches answers (HEAD as GET); else a file of the
 // site folder; else 404, or 405 when the path has routes for other methods,
-// each with its JSON reason.
+// each with its JSON reason (the 404 of a page, not of the interface, as
+// notFoundPage).
 void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& response);

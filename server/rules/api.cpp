@@ -296,7 +296,8 @@ void ShowPage(ServerState& state, const HttpRequest& request, HttpResponse& resp
             return Unavailable(response);
     }
     SetHeader(response, "Cache-Control", "public, max-age=10");
-    SetHeader(response, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    SetHeader(response, "Content-Security-Policy",
+              "default-src 'none'; style-src 'unsafe-inline'; script-src 'self'");
     SetContent(response, RankingsPage(period, modes), "text/html; charset=utf-8");
 }
 
@@ -402,5 +403,14 @@ void AddRoutes(Routes& routes, ServerState& state) {
              [&state](const HttpRequest& request, HttpResponse& response) {
                  ShowPage(state, request, response);
              });
+    AddRoute(routes, "GET", "/local-times.js", [](const HttpRequest&, HttpResponse& response) {
+        SetHeader(response, "Cache-Control", "public, max-age=3600");
+        SetContent(response, kLocalTimesScript, "text/javascript; charset=utf-8");
+    });
+    AddRoute(routes, "GET", "/robots.txt", [](const HttpRequest&, HttpResponse& response) {
+        SetHeader(response, "Cache-Control", "public, max-age=86400");
+        SetContent(response, kRobotsText, "text/plain; charset=utf-8");
+    });
     AddModerationRoutes(routes, state);
+    routes.notFoundPage = NotFoundPage();
 }

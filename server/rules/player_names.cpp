@@ -75,8 +75,10 @@ bool NormalisePlayerName(const std::string& raw, std::string& name, std::string&
         reason = "the name is not valid UTF-8";
         return false;
     }
-    // Spaces are judged as typed: NFKC would turn a no-break or an
-    // ideographic space into an ordinary one.
+    // The ideographic space is the space a Japanese input method types: the
+    // player meant an ordinary one. Other spaces are judged as typed (NFKC
+    // would turn a no-break space into an ordinary one unseen).
+    text.findAndReplace(icu::UnicodeString(static_cast<UChar32>(0x3000)), u" ");
     if (const char* why = FirstRefused(text)) {
         reason = why;
         return false;

@@ -1,5 +1,6 @@
-// The rankings as a page of its own: server-rendered, every text escaped,
-// nothing fetched from elsewhere.
+// The server's pages for people: the rankings as a page of its own
+// (server-rendered, every text escaped, nothing fetched from elsewhere) and
+// the page of an address that holds nothing.
 #pragma once
 
 #include <string>
@@ -17,3 +18,10 @@ struct ModeRanking {
     std::vector<RankingEntry> entries;
 };
 std::string RankingsPage(const std::string& period, const std::vector<ModeRanking>& modes);
+// The rankings page's script (/local-times.js): its times in the reader's zone.
+extern const char* const kLocalTimesScript;
+
+// A person's mistyped address: what to do, in Japanese.
+std::string NotFoundPage();
+// /robots.txt: the interface and the moderators' page kept out of indexes.
+extern const char* const kRobotsText;

@@ -1,6 +1,7 @@
 // The server over real HTTP on 127.0.0.1 with a real SQLite file: real games
 // ranked with the score the server reached, and every kind of refusal.
 #include <algorithm>
+#include <set>
 
 #include "replay/replay_file.h"
 #include "tests/server/raw_socket.h"
@@ -423,7 +424,18 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "<title>ミルタフ</title>");
-    EXPECT_EQ(Get("/missing.js").status, 404);
+    // A mistyped address is a page that tells a person what to do; the
+    // interface's stays JSON.
+    Reply missing = Get("/missing.js");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_NE(missing.text.find("ページが見つかりません"), std::string::npos) << missing.text;
+    EXPECT_NE(missing.text.find("href=\"/rankings\""), std::string::npos);
+    Reply missingApi = Get("/api/v1/nothing");
+    EXPECT_EQ(missingApi.status, 404);
+    EXPECT_TRUE(missingApi.body.contains("error")) << missingApi.text;
+    Reply robots = Get("/robots.txt");
+    EXPECT_EQ(robots.status, 200);
+    EXPECT_NE(robots.text.find("Disallow: /api/"), std::string::npos) << robots.text;
     // A file with its brotli and gzip copies beside it (the page's script
     // with gzip alone): the smallest copy the client takes, the file itself
     // to one that takes neither (or refuses them with q=0).
@@ -448,6 +460,7 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
         {"page.js", "gzip, deflate, br", "gzip script", "gzip", "text/javascript"},
         {"page.js", "br", "plain script", nullptr, "text/javascript"},
     };
+    std::set<std::string> tags;
     for (const Asked& each : asked) {
         std::string request =
             std::string("GET /") + each.file + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
@@ -472,7 +485,26 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
         EXPECT_NE(answer.find(std::string("Content-Type: ") + each.type), std::string::npos)
             << what;
         EXPECT_NE(answer.find("Vary: Accept-Encoding"), std::string::npos) << what;
+        EXPECT_NE(answer.find("Cache-Control: no-cache\r\n"), std::string::npos) << what;
+        // Asked again with the copy's tag: confirmed without its bytes.
+        size_t at = answer.find("ETag: ");
+        ASSERT_NE(at, std::string::npos) << what;
+        std::string tag = answer.substr(at + 6, answer.find("\r\n", at) - at - 6);
+        tags.insert(tag);
+        int again = ConnectTo(port_);
+        ASSERT_GE(again, 0);
+        std::string revalidate = request + "If-None-Match: \"other\", " + tag + "\r\n\r\n";
+        send(again, revalidate.data(), revalidate.size(), MSG_NOSIGNAL);
+        std::string confirmed = ReadUntilClosed(again, 10);
+        close(again);
+        EXPECT_EQ(confirmed.rfind("HTTP/1.1 304 ", 0), 0u) << what << ": " << confirmed;
+        EXPECT_EQ(confirmed.substr(confirmed.size() - 4), "\r\n\r\n") << "no body: " << confirmed;
+        EXPECT_NE(confirmed.find("ETag: " + tag), std::string::npos) << confirmed;
     }
+    // One tag per copy: the plain file, gzip's and brotli's of each file.
+    EXPECT_EQ(tags.size(), 5u);
+    Reply changed = Get("/page.js", {{"If-None-Match", "\"an-older-copy\""}});
+    EXPECT_EQ(changed.status, 200);
 
     EXPECT_EQ(Get("/api/v1/health").body["status"], "ok");
     EXPECT_EQ(Get("/api/v1/rankings/easy").status, 404);
