@@ -94,8 +94,19 @@ CommandLine ReadReplay(int argc, char** argv, Command command) {
     line.replay = argc == 3 ? argv[2] : nullptr;
     return line;
 }
+// --from: whole seconds after where watching begins, at most a day.
 CommandLine ReadWatch(int argc, char** argv) {
-    return ReadReplay(argc, argv, Command::Watch);
+    if (argc != 5 || !Is(argv[3], "--from"))
+        return ReadReplay(argc, argv, Command::Watch);
+    char* end = nullptr;
+    const char* text = argv[4];
+    unsigned long seconds = std::strtoul(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || seconds > 86400)
+        return Refused(std::string("--from ") + text + ": not a whole number of seconds from 0 to 86400");
+    CommandLine line = Simply(Command::Watch);
+    line.replay = argv[2];
+    line.fromSecond = static_cast<uint32_t>(seconds);
+    return line;
 }
 CommandLine ReadVerify(int argc, char** argv) {
     return ReadReplay(argc, argv, Command::Verify);
@@ -118,7 +129,8 @@ constexpr Verb kVerbs[] = {
     {"--seed", nullptr, "N", "plays offline, the run's random numbers seeded with N", ReadSeeded},
     {"--stats", nullptr, "[--html FILE]",
      "prints the history, world ranks and outbox (--html: as a page)", ReadStats},
-    {"--replay", nullptr, "REPLAY", "watches a kept game in the window (Esc ends it)", ReadWatch},
+    {"--replay", nullptr, "REPLAY [--from SECONDS]",
+     "watches a kept game in the window (Esc ends it; --from: seconds in)", ReadWatch},
     {"--verify", nullptr, "REPLAY", "plays a kept game through unseen and prints its score",
      ReadVerify},
     {"--help", "-h", "", "prints this", ReadHelp},

@@ -15,7 +15,7 @@ enum class Command {
     Join,     // --online NAME [--server URL] [--ticket T]
     Leave,    // --offline
     Stats,    // --stats [--html FILE]
-    Watch,    // --replay REPLAY
+    Watch,    // --replay REPLAY [--from SECONDS]
     Verify,   // --verify REPLAY
     Refused,  // a known command with a value it cannot take: `problem` says why
     Unknown,  // anything else: the usage is the answer
@@ -27,6 +27,7 @@ struct CommandLine {
     OnlineSettings joining;        // Join: the name, and the server if given
     const char* ticket = nullptr;  // Join: taken by the launcher (the browser's page)
     const char* replay = nullptr;  // Watch, Verify
+    uint32_t fromSecond = 0;       // Watch: --from SECONDS, a watcher's seek
     const char* html = nullptr;    // Stats: the page's file, or none
     std::string problem;           // Refused: "--seed 12ab: not a number ..."
 };

@@ -128,12 +128,12 @@ int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
 // A replay touches none of the player's files, so it takes no lock. It is
 // watched in the window, or verified on the headless platform: no window,
 // no sound, no SDL.
-int PlayReplay(const char* which, bool verify) {
+int PlayReplay(const char* which, bool verify, uint32_t fromSecond = 0) {
     if (!PrepareGameDirectory(
             DescribeGameDirectory(verify ? GameDirectoryUse::Reading : GameDirectoryUse::Watching)))
         return 1;
     if (!verify)
-        return WatchReplay(which, GameMain, kHeadlessPlatform, kSdlPlatform);
+        return WatchReplay(which, fromSecond, GameMain, kHeadlessPlatform, kSdlPlatform);
     UsePlatform(kHeadlessPlatform);
     return VerifyReplay(which, GameMain);
 }
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         case Command::Verify:
             return PlayReplay(line.replay, true);
         case Command::Watch:
-            code = PlayReplay(line.replay, false);
+            code = PlayReplay(line.replay, false, line.fromSecond);
             break;
         case Command::Play:
             code = PlayGame();

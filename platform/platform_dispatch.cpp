@@ -30,11 +30,12 @@ bool RunFrameUnseen() {
     return FrameUnseen(gRun);
 }
 
-void WatchFedRun(uint64_t framesHeldAtEnd) {
+void WatchFedRun(uint64_t framesHeldAtEnd, uint64_t watchedFrom) {
     if (gRun.fed == nullptr || gRun.started)
         return;
     gRun.framesHeldAtEnd = framesHeldAtEnd;
     gRun.endsWhenLeaveAsked = true;
+    gRun.watchedFrom = watchedFrom;
 }
 
 void UsePlatform(const PlatformImplementation& implementation) {
@@ -89,7 +90,11 @@ int PumpMessages() {
     if (gRun.fed != nullptr && gRun.endsWhenLeaveAsked && gInUse->leaveAsked())
         return EndFedRun();
     FrameInput hand = gRun.fed == nullptr ? gInUse->handInput() : FrameInput{};
-    return TakeFrameInput(gRun, hand) ? 0 : EndFedRun();
+    if (!TakeFrameInput(gRun, hand))
+        return EndFedRun();
+    if (gRun.endsWhenLeaveAsked && !FrameUnseen(gRun))
+        ShowWatchedHand(WatchedHandNow(gRun));
+    return 0;
 }
 
 int ClearFrame() {

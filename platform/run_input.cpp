@@ -51,6 +51,17 @@ bool FrameUnseen(const RunInput& run) {
     return run.fed != nullptr && run.framesTaken < run.unseenFrames;
 }
 
+WatchedHand WatchedHandNow(const RunInput& run) {
+    WatchedHand hand;
+    hand.frame = static_cast<int64_t>(run.framesTaken) - 1;
+    hand.first = static_cast<int64_t>(run.watchedFrom);
+    hand.last = run.fed != nullptr ? static_cast<int64_t>(run.fed->frames) : hand.frame;
+    hand.x = run.frame.x;
+    hand.y = run.frame.y;
+    hand.pressed = run.frame.buttons != 0;
+    return hand;
+}
+
 int RunMousePosition(const RunInput& run, int* x, int* y) {
     if (x != nullptr)
         *x = run.frame.x;

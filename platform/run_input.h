@@ -9,6 +9,7 @@
 #include "platform/logic/input_record.h"
 #include "platform/logic/mersenne_twister.h"
 #include "platform/platform.h"
+#include "platform/system/system_page.h"
 
 struct RunInput {
     const InputRecord* fed = nullptr;  // null: the hand's input, recorded
@@ -25,13 +26,16 @@ struct RunInput {
     // and the player's asking to leave ends it.
     uint64_t framesHeldAtEnd = 0;
     bool endsWhenLeaveAsked = false;
+    uint64_t watchedFrom = 0;  // watched: the frame watching began at, before any seek
     bool started = false;  // between InitPlatform and EndPlatform
     bool ended = false;    // the fed record ran out, or the watcher left
 };
 
-// After FeedInput: the fed run is watched, its last screen held for
-// `framesHeldAtEnd` frames, and it ends when the watcher asks to leave.
-void WatchFedRun(uint64_t framesHeldAtEnd);
+// After FeedInput: the fed run is watched from frame `watchedFrom` (its
+// shown frames may start later, where the watcher sought), its last screen
+// held for `framesHeldAtEnd` frames, and it ends when the watcher asks to
+// leave. Each frame shown, its hand is told to the system (ShowWatchedHand).
+void WatchFedRun(uint64_t framesHeldAtEnd, uint64_t watchedFrom);
 
 // Before the run starts: feed it `record` (null: the hand again).
 void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames);
@@ -45,6 +49,8 @@ void StartRunInput(RunInput& run);
 bool TakeFrameInput(RunInput& run, const FrameInput& live);
 // Whether this frame is run through unseen (not drawn, paced or heard).
 bool FrameUnseen(const RunInput& run);
+// A watched run's hand on this frame, for the system to show.
+WatchedHand WatchedHandNow(const RunInput& run);
 int RunMousePosition(const RunInput& run, int* x, int* y);
 int RunRandomUpTo(RunInput& run, int n);
 int RunLocalDate(const RunInput& run, LocalDate* date);

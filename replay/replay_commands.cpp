@@ -35,14 +35,14 @@ bool LoadReplay(const char* which, Replay& replay, std::string& name) {
 }
 
 int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
-              GameRunner runGame, bool watched) {
+              GameRunner runGame, const WatchedFrom* watched) {
     reached = ReplayReached{};
     if (FeedInput(&replay.input, unseenFrames) != 0)
         return 1;
     // Watched: its last screen (a game's results) stays three seconds before
     // the run ends, and Esc ends it at once.
-    if (watched)
-        WatchFedRun(3 * kStepsPerSecond);
+    if (watched != nullptr)
+        WatchFedRun(3 * kStepsPerSecond, watched->frame);
     int code = runGame(&replay, &reached, nullptr);
     // Ended even where the game leaves it to the process's end, so that the
     // next replay (a benchmark's, a server's) starts afresh.
@@ -51,8 +51,8 @@ int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reache
     return code;
 }
 
-int WatchReplay(const char* which, GameRunner runGame, const PlatformImplementation& unseen,
-                const PlatformImplementation& shown) {
+int WatchReplay(const char* which, uint32_t fromSecond, GameRunner runGame,
+                const PlatformImplementation& unseen, const PlatformImplementation& shown) {
     Replay replay;
     std::string name;
     if (!LoadReplay(which, replay, name))
@@ -71,8 +71,13 @@ int WatchReplay(const char* which, GameRunner runGame, const PlatformImplementat
                          "ミルタフ: watching from the game's countdown: %.1f s before it skipped\n",
                          static_cast<double>(from) / kStepsPerSecond);
     }
+    // Sought: that many seconds later, within the record.
+    WatchedFrom watched{from};
+    uint64_t shownFrom = from + static_cast<uint64_t>(fromSecond) * kStepsPerSecond;
+    if (frames > 0 && shownFrom >= frames)
+        shownFrom = frames - 1;
     UsePlatform(shown);
-    return RunReplay(replay, from, reached, runGame, true);
+    return RunReplay(replay, shownFrom, reached, runGame, &watched);
 }
 
 int VerifyReplay(const char* which, GameRunner runGame) {

@@ -16,18 +16,24 @@ using GameRunner = int (*)(const Replay* playBack, ReplayReached* reached, Onlin
 // Watching starts at the last game's countdown (found by a run through on
 // `unseen`) and is shown on `shown`; earlier frames (the title, earlier
 // games of a retry streak) run unseen. A run whose last game was never
-// scored shows its last 35 s. The exit code: the game's own, or 1 when the
-// replay cannot be played (it says why).
-int WatchReplay(const char* which, GameRunner runGame, const PlatformImplementation& unseen,
-                const PlatformImplementation& shown);
+// scored shows its last 35 s. `fromSecond`: shown from that many seconds
+// after where watching begins (a watcher's seek), the frames before unseen.
+// The exit code: the game's own, or 1 when the replay cannot be played (it
+// says why).
+int WatchReplay(const char* which, uint32_t fromSecond, GameRunner runGame,
+                const PlatformImplementation& unseen, const PlatformImplementation& shown);
 // Runs it through as fast as it goes and prints the score reached: 0 when it
 // is the recorded one, 1 when not or when the replay cannot be played.
 int VerifyReplay(const char* which, GameRunner runGame);
 
 // Reads and decodes a replay file; false with a one-line message naming it.
 bool LoadReplay(const char* which, Replay& replay, std::string& name);
+// Where a watched run's watching began (the frame), before any seek.
+struct WatchedFrom {
+    uint64_t frame = 0;
+};
 // Runs `replay` again on the platform in use, seeing nothing of its first
 // `unseenFrames`; the game's exit code, with the score reached in `reached`.
 // `watched`: a person watches it (its last screen held, Esc ends it).
 int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
-              GameRunner runGame, bool watched = false);
+              GameRunner runGame, const WatchedFrom* watched = nullptr);

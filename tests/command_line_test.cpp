@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "ミルタフ: --online: only --server URL may follow the name", 2},
         CommandCase{"online_server_without_address", "--online 名前 --server", "",
                     "ミルタフ: --online: --server needs a value", 2},
+        CommandCase{"replay_from_not_seconds", "--replay last --from 1.5", "",
+                    "ミルタフ: --from 1.5: not a whole number of seconds from 0 to 86400", 2},
+        CommandCase{"replay_from_negative", "--replay last --from -3", "",
+                    "ミルタフ: --from -3: not a whole number of seconds from 0 to 86400", 2},
+        CommandCase{"replay_with_other_option", "--replay last --at 3", "",
+                    "usage: mirutafu [--online NAME", 2},
         CommandCase{"stats_with_other_option", "--stats --json x", "",
                     "usage: mirutafu [--online NAME", 2}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });

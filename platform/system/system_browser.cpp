@@ -28,7 +28,11 @@
 // clang-format off
 
 // The next animation frame's timestamp, in milliseconds of performance.now().
+// The page may hold the frames (Module.mirutafuHeld, a watcher's pause):
+// the run waits until it lets go (Module.mirutafuRelease).
 EM_ASYNC_JS(double, NextAnimationFrameMs, (), {
+    while (Module.mirutafuHeld)
+        await new Promise(function(resolve) { Module.mirutafuRelease = resolve; });
     return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
 
@@ -86,6 +90,13 @@ EM_JS(void, CountStep, (), {
 // The progress page to the page's panel beside the canvas (index.html).
 EM_JS(void, ShowPageBeside, (const char* page), {
     if (Module.showProgress) Module.showProgress(UTF8ToString(page));
+});
+
+// A watched frame's hand, for the page's layer over the canvas.
+EM_JS(void, PublishWatchedHand, (double frame, double first, double last, int x, int y,
+                                 int pressed), {
+    Module.mirutafuWatched = {frame: frame, first: first, last: last, x: x, y: y,
+                              pressed: pressed !== 0};
 });
 
 // The network: fetch, same-origin with the page where the address is a
@@ -306,6 +317,11 @@ bool ShowsPageBesideTheGame() {
 
 void ShowPageBesideTheGame(const std::string& page) {
     ShowPageBeside(page.c_str());
+}
+
+void ShowWatchedHand(const WatchedHand& hand) {
+    PublishWatchedHand(static_cast<double>(hand.frame), static_cast<double>(hand.first),
+                       static_cast<double>(hand.last), hand.x, hand.y, hand.pressed ? 1 : 0);
 }
 
 // A game loop that yields (ASYNCIFY) keeps the runtime alive after main

@@ -35,6 +35,8 @@ bool ShowsPageBesideTheGame() {
 
 void ShowPageBesideTheGame(const std::string&) {}
 
+void ShowWatchedHand(const WatchedHand&) {}
+
 void TellProgramEnded(int) {}
 
 void MarkFirstPicture() {}

@@ -3,6 +3,7 @@
 // system_browser.cpp or system_null.cpp.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Where a page can be shown beside the game (the browser's page, next to its
@@ -10,3 +11,15 @@
 // nothing.
 bool ShowsPageBesideTheGame();
 void ShowPageBesideTheGame(const std::string& page);
+
+// A watched run's hand on each frame shown: where the pointer stands on the
+// field (640 x 480) and whether a button is down, and the frame's place in
+// the run (`frame`, from `first`, where watching began, to `last`, the
+// record's end). The browser's page draws it on a layer over the canvas;
+// elsewhere nothing.
+struct WatchedHand {
+    int64_t frame = 0, first = 0, last = 0;
+    int x = 0, y = 0;
+    bool pressed = false;
+};
+void ShowWatchedHand(const WatchedHand& hand);

@@ -431,6 +431,8 @@ bool ShowsPageBesideTheGame() {
 
 void ShowPageBesideTheGame(const std::string&) {}
 
+void ShowWatchedHand(const WatchedHand&) {}
+
 void TellProgramEnded(int) {}
 
 bool NoSoundHardware() {
