@@ -8,6 +8,7 @@
 #include "history/progress.h"
 #include "online/online_run.h"
 #include "online/online_settings.h"
+#include "online/page_answers.h"
 #include "online/server_reasons.h"
 #include "online/world_exchanges.h"
 #include "online/world_view.h"
@@ -149,6 +150,7 @@ int ShowStats(const char* htmlPath) {
 
 int main(int argc, char** argv) {
     PrepareDesktopSession();
+    AnswerThePagesQuestions();
     CommandLine line = ReadCommandLine(argc, argv);
     int code = 0;
     switch (line.command) {

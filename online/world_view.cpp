@@ -10,11 +10,8 @@
 #include "platform/system/system_clock.h"
 #include "platform/system/system_files.h"
 
-namespace {
-
-// The sent games' notes: the best of each mode (the earliest of equals) and
-// the last.
-void ReadSentGames(WorldView& view) {
+SentGamesNoted ReadSentGames() {
+    SentGamesNoted view;
     std::string reason;
     bool first = true;
     auto takeLine = [&](const std::string& line) {
@@ -36,6 +33,7 @@ void ReadSentGames(WorldView& view) {
         if (view.best[index].run == 0 || game.score > view.best[index].score)
             view.best[index] = game;
         view.last[index] = game;
+        view.newestMode = index;
     };
     std::string pending;
     ReadFileInPieces(
@@ -54,7 +52,10 @@ void ReadSentGames(WorldView& view) {
             return true;
         },
         reason);
+    return view;
 }
+
+namespace {
 
 std::string Percent(double value) {
     char text[32];
@@ -95,7 +96,11 @@ WorldView GatherWorldView(int waitMs) {
     view.joined = true;
     view.name = settings.name;
     view.server = settings.server;
-    ReadSentGames(view);
+    SentGamesNoted sent = ReadSentGames();
+    for (int i = 0; i < kModeCount; ++i) {
+        view.best[i] = sent.best[i];
+        view.last[i] = sent.last[i];
+    }
     if (!LoadOrMakePlayerKey(key, reason)) {
         view.unanswered = std::string(kPlayerKeyFile) + ": " + reason;
         return view;

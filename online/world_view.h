@@ -26,6 +26,14 @@ struct WorldView {
     std::string unanswered;                       // why the server could not be asked, or ""
 };
 
+// The sent games' notes (kSentGamesFile): each mode's best (the earliest
+// of equals) and last, and the mode of the newest of all (-1: none).
+struct SentGamesNoted {
+    SentGame best[kModeCount], last[kModeCount];
+    int newestMode = -1;
+};
+SentGamesNoted ReadSentGames();
+
 // Reads the settings, the outbox and the sent games, and asks the server
 // (for up to `waitMs`) where they stand. Offline: `joined` false, and only
 // the outbox is read (a game left there from an earlier time online).

@@ -43,7 +43,8 @@ if grep -q 'Asyncify addlist contained' "$out/link.log"; then
     grep 'Asyncify addlist contained' "$out/link.log" >&2
     exit 1
 fi
-cp "$root/packaging/web/index.html" "$root/packaging/web/page.js" "$out/site/"
+cp "$root/packaging/web/index.html" "$root"/packaging/web/*.js "$out/site/"
+rm "$out/site/sw.js"  # written below, with this build's files
 cp "$out/mirutafu.js" "$out/mirutafu.wasm" "$out/mirutafu.data" "$out/site/"
 cp "$root/assets/icons/mirutafu-64.png" "$out/site/icon.png"
 for size in 128 256 512; do
@@ -52,18 +53,31 @@ done
 cp "$root/packaging/web/manifest.webmanifest" "$out/site/"
 cp /usr/share/doc/fonts-ipafont-gothic/copyright "$out/site/IPA_Font_License.txt"
 # The service worker keeps the site for play offline, in a cache named by
-# the hash of this build's files.
+# the hash of this build's files: the page ("./", not index.html again), its
+# scripts, the game's three files, the manifest and the page's icon.
 files=$(cd "$out/site" && ls | grep -v '^sw\.js$' | sort)
 hash=$(cd "$out/site" && cat $files | sha256sum | cut -c1-16)
-list=$(printf '"./"'; for file in $files; do printf ', "%s"' "$file"; done)
+kept=$(cd "$out/site" && ls | grep -E '\.(js|wasm|data|webmanifest)$|^icon\.png$' | grep -v '^sw\.js$' | sort)
+list=$(printf '"./"'; for file in $kept; do printf ', "%s"' "$file"; done)
 sed -e "s/@SITE_HASH@/$hash/" -e "s|@SITE_FILES@|$list|" "$root/packaging/web/sw.js" >"$out/site/sw.js"
 # Compressed beside themselves for a server that sends them so (the ranking
 # server does, brotli or gzip as the browser takes them): every file but the
 # pictures, which are compressed already.
-for file in mirutafu.wasm mirutafu.js mirutafu.data page.js index.html sw.js \
-    manifest.webmanifest IPA_Font_License.txt; do
+for file in mirutafu.wasm mirutafu.data index.html manifest.webmanifest IPA_Font_License.txt \
+    $(cd "$out/site" && ls *.js); do
     gzip -9 -k -n -f "$out/site/$file"
     brotli -q 11 -k -f "$out/site/$file"
+done
+# Beside the site, the bare SDL2 page (bench/web_floor/) from the same build
+# tree, compressed as the site is: what the page's start and its auditors'
+# figures are held against (bench/run --web, tools/test_web.sh).
+cmake --build "$out" --target web_floor >/dev/null
+rm -rf "$out/floor"
+mkdir -p "$out/floor"
+cp "$root/bench/web_floor/index.html" "$out/web_floor.js" "$out/web_floor.wasm" "$out/floor/"
+for file in "$out"/floor/*; do
+    gzip -9 -k -n "$file"
+    brotli -q 11 -k "$file"
 done
 # What a browser is sent: each file's smallest form.
 size=0 gzipped=0 brotli=0

@@ -7,7 +7,9 @@
 # messages (messages.test.mjs); the Linux build's screens shown pixel for
 # pixel (look.test.mjs); the native program's progress page; the ranking
 # server's page with a hostile name (rankings_page.test.mjs); a held game
-# watched and approved on the moderation page (moderation.test.mjs); and a
+# watched and approved on the moderation page (moderation.test.mjs); the
+# web's own auditors, Lighthouse and axe-core, on every page, the game's
+# held against the bare SDL2 page's (audit.test.mjs); and a
 # new player's way in on a desktop and a phone upright and on its side: a
 # name refused and one joined, a ranked game kept ranked through a reload,
 # and watched again (online.test.mjs, its screenshots in build-web/screens/).
@@ -26,6 +28,6 @@ cd "$root/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" MIRUTAFU_LOOK_DIR="$looks" \
     MIRUTAFU_SERVER="$root/build/server/mirutafu-server" MIRUTAFU_SCREENSHOTS="$root/build-web/screens" \
-    MIRUTAFU_SCRIPTED_GAME="$root/build/tests/mirutafu_scripted_game" \
+    MIRUTAFU_SCRIPTED_GAME="$root/build/tests/mirutafu_scripted_game" MIRUTAFU_FLOOR="$root/build-web/floor" \
     node --test --test-concurrency=1 web.test.mjs phone.test.mjs messages.test.mjs look.test.mjs \
-    stats_page.test.mjs rankings_page.test.mjs moderation.test.mjs online.test.mjs
+    stats_page.test.mjs rankings_page.test.mjs moderation.test.mjs online.test.mjs audit.test.mjs

@@ -319,6 +319,39 @@ void ShowPageBesideTheGame(const std::string& page) {
     ShowPageBeside(page.c_str());
 }
 
+namespace {
+
+struct PageQuestion {
+    const char* name = nullptr;
+    PageQuestionAnswer answer = nullptr;
+};
+PageQuestion gPageQuestions[8];
+
+}  // namespace
+
+void AnswerPageQuestion(const char* name, PageQuestionAnswer answer) {
+    for (PageQuestion& question : gPageQuestions) {
+        if (question.name == nullptr || std::strcmp(question.name, name) == 0) {
+            question = PageQuestion{name, answer};
+            return;
+        }
+    }
+}
+
+// The page's question: its answer as text, kept until the next question
+// (the page copies it at once); "" for a name nobody answers.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mirutafu_ask(const char* name, const char* asked) {
+    static std::string answer;
+    answer.clear();
+    for (const PageQuestion& question : gPageQuestions) {
+        if (question.name != nullptr && std::strcmp(question.name, name) == 0) {
+            answer = question.answer(asked != nullptr ? asked : "");
+            break;
+        }
+    }
+    return answer.c_str();
+}
+
 void ShowWatchedHand(const WatchedHand& hand) {
     PublishWatchedHand(static_cast<double>(hand.frame), static_cast<double>(hand.first),
                        static_cast<double>(hand.last), hand.x, hand.y, hand.pressed ? 1 : 0);

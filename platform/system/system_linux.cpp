@@ -168,6 +168,9 @@ void ShowPageBesideTheGame(const std::string&) {}
 
 void ShowWatchedHand(const WatchedHand&) {}
 
+// No page asks.
+void AnswerPageQuestion(const char*, PageQuestionAnswer) {}
+
 void TellProgramEnded(int) {}
 
 bool NoSoundHardware() {

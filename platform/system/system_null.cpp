@@ -37,6 +37,9 @@ void ShowPageBesideTheGame(const std::string&) {}
 
 void ShowWatchedHand(const WatchedHand&) {}
 
+// No page asks.
+void AnswerPageQuestion(const char*, PageQuestionAnswer) {}
+
 void TellProgramEnded(int) {}
 
 void MarkFirstPicture() {}

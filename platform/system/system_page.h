@@ -23,3 +23,11 @@ struct WatchedHand {
     bool pressed = false;
 };
 void ShowWatchedHand(const WatchedHand& hand);
+
+// A question the page beside the game may ask it by `name` (the browser's
+// page calls Module._mirutafu_ask, also while the game waits for a frame,
+// which Module.ccall cannot): the answer to the
+// text `asked`, computed at once (it may not wait for a frame or a file to
+// be stored). Up to eight names; elsewhere they are kept and never asked.
+using PageQuestionAnswer = std::string (*)(const std::string& asked);
+void AnswerPageQuestion(const char* name, PageQuestionAnswer answer);

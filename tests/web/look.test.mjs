@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { chromium } from 'playwright-core';
 import { Shot, isTitle, isPlay, isBanner, isResults, buttons } from './screens.mjs';
-import { chromiumOptions, linkSite, serveFolder, clickField, sleep } from './site.mjs';
+import { chromiumOptions, linkSite, serveFolder, clickField, sleep, kGameOnly } from './site.mjs';
 
 const looks = process.env.MIRUTAFU_LOOK_DIR;
 let site, browser;
@@ -40,7 +40,7 @@ function readPpm(path) {
 
 // The canvas's own pixels, read back as the page shows them.
 async function canvasShot(page) {
-  return PNG.sync.read(await page.locator('canvas').screenshot({ scale: 'device' }));
+  return PNG.sync.read(await page.locator('#canvas').screenshot({ scale: 'device', style: kGameOnly }));
 }
 
 async function waitForScreen(page, ready, seconds, what) {

@@ -23,6 +23,16 @@ const site = process.env.MIRUTAFU_SITE;
 const screenshots = process.env.MIRUTAFU_SCREENSHOTS || join(tmpdir(), 'mirutafu-screens');
 mkdirSync(screenshots, { recursive: true });
 
+// Typed as a person types into the field: what stood there selected and
+// replaced, then key by key (an input method's text as it commits it).
+async function typeInto(page, field, text) {
+  await page.click(field);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(text, { delay: 30 });
+  assert.equal(await page.inputValue(field), text);
+}
+
 const readTable = (page, name) => page.evaluate(n => Array.from(Module.FS.readFile('/game/' + n)), name);
 
 // Field pixels that differ between two screenshots.
@@ -82,7 +92,7 @@ for (const profile of profiles) {
       if (!upright && await page.locator('#progress').isHidden()) await page.click('#progress-tab');
       await page.locator('#progress').waitFor({ state: 'visible', timeout: 5000 });
       await sleep(200);  // the field settled in the room left to it
-      const field = await page.locator('canvas').boundingBox();
+      const field = await page.locator('#canvas').boundingBox();
       for (const what of ['#progress', '#progress-tab']) {
         if (await page.locator(what).isHidden()) continue;
         const box = await page.locator(what).boundingBox();
@@ -102,7 +112,7 @@ for (const profile of profiles) {
         assert.ok(await page.locator('#progress-tab').isHidden());
       }
       await openPanel(page);
-      const field = await page.locator('canvas').boundingBox();
+      const field = await page.locator('#canvas').boundingBox();
       const panel = await page.locator('#progress').boundingBox();
       if (upright) assert.ok(panel.y >= field.y + field.height - 1, 'the panel below the field');
       else assert.ok(panel.x >= field.x + field.width - 1, 'the panel beside the field, not over it');
@@ -121,15 +131,15 @@ for (const profile of profiles) {
       const taken = await fetch(`${base}/api/v1/names`, {
         method: 'POST', body: JSON.stringify({ name: 'たろう', key: 'b'.repeat(64) }) });
       assert.equal(taken.status, 200);
-      await page.fill('#player-name', 'たろう');
+      await typeInto(page, '#player-name', 'たろう');
       await page.click('#join button');
       await page.locator('#world-status').filter({ hasText: 'ほかのプレイヤー' }).waitFor({ timeout: 10000 });
       assert.equal(await page.locator('#world-status').textContent(),
-                   'たろう では参加できません: この名前はほかのプレイヤーが使っています。別の名前を選んでください');
+                   'たろう では参加できません: この名前はほかのプレイヤーが使っています。別の名前で参加してください');
       assert.equal(await page.evaluate(() => localStorage.getItem('mirutafu-name')), null, 'not joined');
       await keep(page, '2-name-refused');
 
-      await page.fill('#player-name', profile.player);
+      await typeInto(page, '#player-name', profile.player);
       await Promise.all([page.waitForEvent('load'), page.click('#join button')]);
       await waitFor(page, isTitle, 30, 'the title, online');
 

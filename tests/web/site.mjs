@@ -113,8 +113,12 @@ export async function serveFolder(port, fill) {
   return { url: server.url, stop: () => { server.stop(); rmSync(folder, { recursive: true, force: true }); } };
 }
 
+// The game's own frames: without the page's layer over the field (the
+// watched pointer), which is the page's, not the game's.
+export const kGameOnly = '#hand-layer { visibility: hidden !important; }';
+
 export async function shoot(page) {
-  return new Shot(await page.locator('canvas').screenshot({ scale: 'css' }));
+  return new Shot(await page.locator('#canvas').screenshot({ scale: 'css', style: kGameOnly }));
 }
 
 export async function waitFor(page, ready, seconds, what) {
@@ -129,7 +133,7 @@ export async function waitFor(page, ready, seconds, what) {
 
 // Where field pixel (x, y) lies on the page, whatever the canvas's scale.
 export async function pageAt(page, [x, y]) {
-  const box = await page.locator('canvas').boundingBox();
+  const box = await page.locator('#canvas').boundingBox();
   return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
 }
 

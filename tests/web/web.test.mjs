@@ -98,7 +98,7 @@ test('as large as the page allows, at the screen\'s own pixels, the canvas takes
   await openGame(page);
   await page.setViewportSize({ width: 1400, height: 1000 });
   await page.waitForFunction(() => document.querySelector('canvas').width === 1332);
-  const box = await page.locator('canvas').boundingBox();
+  const box = await page.locator('#canvas').boundingBox();
   assert.deepEqual([box.width, box.height], [1332, 999], 'the height fills the page, 4:3');
   assert.ok(isTitle(await shoot(page)), 'the title, read at any size');
   await clickField(page, buttons.ranking);
@@ -115,7 +115,7 @@ test('終了 ends the game with a page that says so, and starts it again', async
   await clickField(page, buttons.quit);
   await page.locator('#ended').waitFor({ state: 'visible', timeout: 10000 });
   assert.match(await page.locator('#ended').textContent(), /ミルタフを終了しました/);
-  assert.equal(await page.locator('canvas').isVisible(), false, 'no dead canvas left');
+  assert.equal(await page.locator('#canvas').isVisible(), false, 'no dead canvas left');
   await page.locator('#restart').click();
   await waitFor(page, isTitle, 30, 'the title, started again');
   await clickField(page, buttons.ranking);
@@ -133,7 +133,7 @@ test('with room beside the field, a tab opens the charts of the games played', a
     await page.setViewportSize({ width: 1600, height: 900 });
     await page.locator('#progress-tab').waitFor({ state: 'visible', timeout: 5000 });
     const tab = await page.locator('#progress-tab').boundingBox();
-    const field = await page.locator('canvas').boundingBox();
+    const field = await page.locator('#canvas').boundingBox();
     assert.ok(tab.x >= field.x + field.width, 'the tab in the margin, not over the field');
     await page.locator('#progress-tab').click();
     const charts = page.frameLocator('#progress-page');
