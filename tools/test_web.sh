@@ -9,7 +9,9 @@
 # server's page with a hostile name (rankings_page.test.mjs); a held game
 # watched and approved on the moderation page (moderation.test.mjs); the
 # web's own auditors, Lighthouse and axe-core, on every page, the game's
-# held against the bare SDL2 page's (audit.test.mjs); and a
+# held against the bare SDL2 page's (audit.test.mjs); a name typed with
+# real keys, a ranked game shared and its watch paused and sought, offline
+# rankings marked (sharing.test.mjs); and a
 # new player's way in on a desktop and a phone upright and on its side: a
 # name refused and one joined, a ranked game kept ranked through a reload,
 # and watched again (online.test.mjs, its screenshots in build-web/screens/).
@@ -30,4 +32,5 @@ MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" MIR
     MIRUTAFU_SERVER="$root/build/server/mirutafu-server" MIRUTAFU_SCREENSHOTS="$root/build-web/screens" \
     MIRUTAFU_SCRIPTED_GAME="$root/build/tests/mirutafu_scripted_game" MIRUTAFU_FLOOR="$root/build-web/floor" \
     node --test --test-concurrency=1 web.test.mjs phone.test.mjs messages.test.mjs look.test.mjs \
-    stats_page.test.mjs rankings_page.test.mjs moderation.test.mjs online.test.mjs audit.test.mjs
+    stats_page.test.mjs rankings_page.test.mjs moderation.test.mjs online.test.mjs sharing.test.mjs \
+    audit.test.mjs

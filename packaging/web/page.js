@@ -19,15 +19,13 @@ const layout = document.getElementById('layout');
 // --- The field as large as the page allows --------------------------------
 
 // 4:3, in whole CSS pixels (a width that is a multiple of 4, so the height
-// is whole too), within the stage (the page), less the watch's controls.
-// SDL follows the canvas's CSS size at the device's own pixels and draws the
-// field there: whole multiples nearest-neighbour, sharp scaling between, as
-// on the desktop. Whether the size changed.
+// is whole too), within the stage (the page). SDL follows the canvas's CSS
+// size at the device's own pixels and draws the field there: whole
+// multiples nearest-neighbour, sharp scaling between, as on the desktop.
+// Whether the size changed.
 const stage = document.getElementById('stage');
-const watchControls = document.getElementById('watch-controls');
 function fit() {
-  const below = watchControls.hidden ? 0 : watchControls.offsetHeight;
-  const room = Math.min(stage.clientWidth, (stage.clientHeight - below) * 4 / 3);
+  const room = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
   const width = Math.max(4, Math.floor(room / 4) * 4) + 'px';
   const height = Math.max(3, Math.floor(room / 4) * 3) + 'px';
   if (canvas.style.width === width && canvas.style.height === height) return false;

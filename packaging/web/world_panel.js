@@ -161,7 +161,7 @@ async function refreshWorld(fresh) {
     }
   }
   if (keptAt.length)
-    worldStatus.textContent = `オフラインです。${localTime(Math.min(...keptAt))} 時点のランキングを表示しています (最新ではありません)。`;
+    worldStatus.textContent = `ランキングサーバーにつながらないため、${localTime(Math.min(...keptAt))} 時点のランキングを表示しています (最新ではありません)。`;
   else if (!playerName && !worldStatus.textContent)
     worldStatus.textContent = '名前を入れて参加すると、ゲームが世界ランキングに送られます。';
   const { modes, latest: newest } = playerName ? sentGames() : { modes: {}, latest: null };

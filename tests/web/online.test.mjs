@@ -180,7 +180,7 @@ for (const profile of profiles) {
       } else {
         await openPanel(page);
         await page.locator('#latest').filter({ hasText: '世界 1 位' }).waitFor({ timeout: 15000 });
-        assert.equal(await page.locator('#latest').textContent(), `前回のゲーム (ノーマル): ${score} 点 (世界 1 位)`);
+        assert.equal(await page.locator('#latest').textContent(), `前回のゲーム (ノーマル): ${score} 点 (世界 1 位) 見る`);
         if (!upright) assert.equal(await page.locator('#tab-rank').textContent(), '世界 1 位', 'and on the tab beside the field');
       }
       await keep(page, '3-results');
@@ -192,8 +192,9 @@ for (const profile of profiles) {
       await openPanel(page);
       const own = page.locator('#world section[data-mode="normal"] .own');
       await own.filter({ hasText: '世界 1 位' }).waitFor({ timeout: 15000 });
-      assert.equal(await own.textContent(), `あなた: 最高 ${score} 点 (世界 1 位)、前回 ${score} 点 (世界 1 位)`);
-      assert.equal(await page.locator('#latest').textContent(), `前回のゲーム (ノーマル): ${score} 点 (世界 1 位)`);
+      assert.equal(await own.textContent(), `あなた: 最高 ${score} 点 (世界 1 位) 最高を見る、前回 ${score} 点 (世界 1 位)`);
+      assert.equal(await own.locator('a').getAttribute('href'), `/?watch=${run}`, 'the player\'s own game, to watch');
+      assert.equal(await page.locator('#latest').textContent(), `前回のゲーム (ノーマル): ${score} 点 (世界 1 位) 見る`);
       const entry = page.locator('#world section[data-mode="normal"] li');
       assert.equal(await entry.count(), 1);
       assert.match(await entry.textContent(), new RegExp(`^${profile.player} ${score} 点 見る$`));

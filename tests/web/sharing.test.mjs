@@ -7,7 +7,7 @@
 // the watch, where the page draws the watched pointer over the field, pauses
 // (the field and its frames stand still), seeks by the second, and ends
 // without an error. Offline, the rankings kept are shown with their time,
-// never as live. The screenshots of each step are kept in
+// never as live (the server gone, for the page and its service worker). The screenshots of each step are kept in
 // MIRUTAFU_SCREENSHOTS.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -180,24 +180,22 @@ test('offline, the rankings kept are shown with their time, never as live', { ti
     await page.reload();  // now through the service worker, which keeps the rankings' answers
     await waitFor(page, isTitle, 30, 'the title again');
     await page.locator('#world section[data-mode="normal"] li').first().waitFor({ timeout: 10000 });
-    assert.doesNotMatch(await page.locator('#world-status').textContent(), /オフライン/);
-    await context.setOffline(true);
+    assert.doesNotMatch(await page.locator('#world-status').textContent(), /時点/);
+    // The server gone (for the page and its service worker alike): the
+    // site and the rankings from what was kept.
+    child.kill('SIGTERM');
+    await new Promise(resolve => child.once('exit', resolve));
     await page.reload();
-    await waitFor(page, isTitle, 30, 'the title, offline');
+    await waitFor(page, isTitle, 30, 'the title, the server gone');
     const status = page.locator('#world-status');
     await status.filter({ hasText: '時点のランキング' }).waitFor({ timeout: 10000 });
     assert.match(await status.textContent(),
-                 /^オフラインです。\d{1,2}\/\d{1,2} \d\d:\d\d 時点のランキングを表示しています \(最新ではありません\)。$/);
+                 /^ランキングサーバーにつながらないため、\d{1,2}\/\d{1,2} \d\d:\d\d 時点のランキングを表示しています \(最新ではありません\)。$/);
     assert.equal(await page.locator('#world section[data-mode="normal"] li').first().textContent(), 'まだだれもいません');
-    await keep390(page, directory);
+    writeFileSync(join(screenshots, 'phone-upright-5-rankings-kept.png'), await page.screenshot());
   } finally {
-    await context.setOffline(false).catch(() => {});
     await context.close();
     child.kill('SIGTERM');
     rmSync(directory, { recursive: true, force: true });
   }
 });
-
-async function keep390(page) {
-  writeFileSync(join(screenshots, 'phone-upright-5-offline-rankings.png'), await page.screenshot());
-}
