@@ -58,21 +58,27 @@ const browser = await chromium.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 
-// Whether a trace screenshot shows the field drawn: the middle of the page
-// (where both canvases stand) no longer mostly the page's grey (#d9dde4),
-// which shows through the canvas until its first present.
-function fieldDrawn(snapshot) {
+// The middle of a trace screenshot (where both canvases stand), decoded.
+function middleOf(snapshot) {
   const image = jpeg.decode(Buffer.from(snapshot, 'base64'), { useTArray: true });
-  let grey = 0, all = 0;
-  for (let y = Math.floor(image.height * 0.3); y < image.height * 0.7; y += 2) {
-    for (let x = Math.floor(image.width * 0.3); x < image.width * 0.7; x += 2) {
+  const values = [];
+  for (let y = Math.floor(image.height * 0.2); y < image.height * 0.8; y += 2) {
+    for (let x = Math.floor(image.width * 0.2); x < image.width * 0.8; x += 2) {
       const i = 4 * (y * image.width + x);
-      const [r, g, b] = [image.data[i], image.data[i + 1], image.data[i + 2]];
-      if (Math.abs(r - 217) < 14 && Math.abs(g - 221) < 14 && Math.abs(b - 228) < 14) grey += 1;
-      all += 1;
+      values.push(image.data[i], image.data[i + 1], image.data[i + 2]);
     }
   }
-  return grey < all / 2;
+  return values;
+}
+
+// Whether a screenshot shows the field as drawn: its middle as in the last
+// screenshot (taken after the page's own first present), within what JPEG
+// leaves (a mean of 6 levels); a page not yet painted, or painted without
+// its picture, differs by far more.
+function sameField(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) sum += Math.abs(a[i] - b[i]);
+  return a.length === b.length && sum / a.length < 6;
 }
 
 // One cold load (a new context: no cache, no storage, no service worker),
@@ -97,7 +103,8 @@ async function coldLoad(path, mark) {
                                         (event.args.data.documentLoaderURL || '').startsWith(base))
                       .map(event => event.ts)[0];
   const shots = events.filter(event => event.name === 'Screenshot' && event.ts >= start).sort((a, b) => a.ts - b.ts);
-  const drawn = shots.find(event => fieldDrawn(event.args.snapshot));
+  const settled = shots.length ? middleOf(shots[shots.length - 1].args.snapshot) : [];
+  const drawn = shots.find(event => sameField(middleOf(event.args.snapshot), settled));
   return { drawn: drawn ? Math.round((drawn.ts - start) / 1000) : NaN,
            html: Math.round(marks.html), present: Math.round(marks.present) };
 }

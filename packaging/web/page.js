@@ -244,18 +244,18 @@ function start() {
 
 // Offline play and installing to a home screen: the service worker keeps
 // the site (served over http(s) only; a page opened from a file has none).
-// Registered once the game shows its first picture: what it keeps comes
-// from the browser's cache the start filled, never in the start's way.
+// Registered a second after the game shows its first picture: what it keeps
+// comes from the browser's cache the start filled, and its work stays out of
+// the way of the first frames reaching the screen.
 function keepOffline() {
   if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return;
   navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
     .catch(error => console.warn('ミルタフ: no offline play:', error));
 }
-if (performance.getEntriesByName('mirutafu-first-picture').length) keepOffline();
-else new PerformanceObserver((entries, observer) => {
+new PerformanceObserver((entries, observer) => {
   if (!entries.getEntriesByName('mirutafu-first-picture').length) return;
   observer.disconnect();
-  keepOffline();
+  setTimeout(keepOffline, 1000);
 }).observe({ type: 'mark' });
 // A start that fails shows no picture: the site is kept for offline play all the same.
 window.addEventListener('load', () => setTimeout(keepOffline, 10000));
