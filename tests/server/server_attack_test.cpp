@@ -98,13 +98,12 @@ TEST_P(AttackTest, TheEngineRefusesWithItsReasonInJson) {
          "the request's head did not arrive in 2 s"},
         {"a broken escape in the path", "GET /api/v1/%zz HTTP/1.1\r\nHost: a\r\n\r\n", "400",
          "the request's path is not well formed"},
-        {"an unknown path", "GET /nothing HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "404",
+        {"an unknown path of the interface",
+         "GET /api/v1/nothing HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "404",
          "nothing here: the interface is under /api/v1/, the rankings at /rankings"},
         {"a submission with no body at all",
          "POST /api/v1/runs HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "400",
          "the body is not a JSON object"},
-        {"the root with no site", "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "404",
-         "nothing here: the interface is under /api/v1/, the rankings at /rankings"},
         {"a method the path does not take",
          "DELETE /api/v1/health HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", "405",
          "this path takes GET only"},
@@ -121,6 +120,17 @@ TEST_P(AttackTest, TheEngineRefusesWithItsReasonInJson) {
         EXPECT_NE(answer.find(json{{"error", each.reason}}.dump()), std::string::npos)
             << each.what << ": " << answer;
     }
+    // A page's address, not the interface's (the root with no site): a
+    // person is told in a page.
+    int page = ConnectTo(port_);
+    ASSERT_GE(page, 0);
+    std::string root = "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+    send(page, root.data(), root.size(), MSG_NOSIGNAL);
+    std::string told = ReadUntilClosed(page, 10);
+    close(page);
+    EXPECT_EQ(told.rfind("HTTP/1.1 404 ", 0), 0u) << told;
+    EXPECT_NE(told.find("text/html"), std::string::npos) << told;
+    EXPECT_NE(told.find("ページが見つかりません"), std::string::npos) << told;
     // A third connection from one address, with two held open.
     int first = ConnectTo(port_), second = ConnectTo(port_);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

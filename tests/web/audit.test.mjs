@@ -44,16 +44,24 @@ test('the auditors give the pages full marks, and the game starts as lightly as 
     assert.equal(approved.status, 200, await approved.text());
 
     // Lighthouse, each page in a fresh profile: the game on both presets,
-    // the bare page on the mobile one.
-    const mobile = await lighthouseOf(`${base}/`, 'mobile');
-    const bare = await lighthouseOf(`${base}/floor/index.html`, 'mobile');
+    // the bare page on the mobile one. The mobile runs three times each, in
+    // turn, their median taken: one run's performance moves by a few points.
+    const mobileRuns = [], bareRuns = [];
+    for (let round = 0; round < 3; ++round) {
+      mobileRuns.push(await lighthouseOf(`${base}/`, 'mobile'));
+      bareRuns.push(await lighthouseOf(`${base}/floor/index.html`, 'mobile'));
+    }
+    const middle = runs => [...runs].sort((a, b) => a.scores.performance - b.scores.performance)[1];
+    const mobile = middle(mobileRuns), bare = middle(bareRuns);
     const desktop = await lighthouseOf(`${base}/`, 'desktop');
-    for (const [what, report] of [['mobile', mobile], ['bare page, mobile', bare], ['desktop', desktop]]) {
+    console.log(`# Lighthouse mobile performance, three runs: the game ${mobileRuns.map(run => run.scores.performance)}, ` +
+                `the bare page ${bareRuns.map(run => run.scores.performance)}`);
+    for (const [what, report] of [['mobile (median)', mobile], ['bare page, mobile (median)', bare], ['desktop', desktop]]) {
       assert.equal(report.runtimeError, null, `${what}: Lighthouse ran`);
       console.log(`# Lighthouse ${what}: ${JSON.stringify(report.scores)}, CLS ${report.cls.toFixed(3)}, ` +
                   `TBT ${Math.round(report.tbt)} ms, LCP ${Math.round(report.lcp)} ms`);
     }
-    for (const [what, report] of [['mobile', mobile], ['desktop', desktop]]) {
+    for (const [what, report] of [...mobileRuns.map(run => ['mobile', run]), ['desktop', desktop]]) {
       assert.deepEqual(report.failed, [], `${what}: every weighed audit of accessibility and best practices passes`);
       assert.equal(report.scores.accessibility, 100, what);
       assert.equal(report.scores['best-practices'], 100, what);

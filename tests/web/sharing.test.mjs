@@ -1,14 +1,15 @@
 // A player's own game, from the name typed to the game shared and watched,
 // in Debian's Chromium against the real ranking server, on a desktop and on
 // a phone held upright: the name typed with real keys into the field while
-// the game runs (a typo taken back with Backspace, Enter joins); a game
-// played and ranked; シェア gives its line and the link of its watch (the
-// system's share on the phone, the clipboard on the desktop); the link opens
-// the watch, where the page draws the watched pointer over the field, pauses
-// (the field and its frames stand still), seeks by the second, and ends
-// without an error. Offline, the rankings kept are shown with their time,
-// never as live (the server gone, for the page and its service worker). The screenshots of each step are kept in
-// MIRUTAFU_SCREENSHOTS.
+// the game runs (a typo taken back with Backspace, Enter joins); sound
+// turned off stays off through a reload; a game played and ranked; シェア
+// gives its line and the link of its watch (the system's share on the
+// phone, the clipboard on the desktop); the link opens the watch, where the
+// page draws the watched pointer over the field, pauses (the field and its
+// frames stand still), seeks by the second, and ends without an error.
+// Offline, the rankings kept are shown with their time, never as live (the
+// server gone, for the page and its service worker). The screenshots of
+// each step are kept in MIRUTAFU_SCREENSHOTS.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -68,6 +69,8 @@ for (const profile of profiles) {
       await waitFor(page, isTitle, 30, 'the title');
       if (profile.name === 'desktop') await page.click('#progress-tab');
       await keep(page, '1-title');
+      // Sound off, kept through the reload below.
+      if (profile.name === 'desktop') await page.click('#sound');
 
       // Typed as a person types, while the game runs beside the field.
       await profile.press(page, [320, 240]);  // the field first: it had the keys
@@ -84,8 +87,18 @@ for (const profile of profiles) {
       assert.equal(await page.evaluate(() => localStorage.getItem('mirutafu-name')), profile.player);
       await waitFor(page, isTitle, 30, 'the title, online');
 
+      const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext
+        ? Module.SDL2.audioContext.state : 'none');
       await profile.press(page, buttons[profile.mode]);
       await waitFor(page, isCountdown, 5, 'the countdown');
+      if (profile.name === 'desktop') {
+        if (await page.locator('#progress').isHidden()) await page.click('#progress-tab');
+        assert.equal(await page.locator('#sound').textContent(), '音: オフ', 'the player\'s choice kept');
+        assert.notEqual(await audioState(), 'running', 'no sound while it is off');
+        await page.click('#sound');
+        await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 });
+        assert.equal(await page.locator('#sound').getAttribute('aria-pressed'), 'true');
+      }
       if (profile.name !== 'desktop') {
         await sleep(3500);
         await keep(page, `2-play-${profile.mode}`);
@@ -93,7 +106,6 @@ for (const profile of profiles) {
       assert.ok(await playUntilTheBanner(page, profile.hit) > 5);
       await profile.press(page, [2, 470]);
       await waitFor(page, isResults, 10, 'the results');
-      if (profile.name === 'desktop' && await page.locator('#progress').isHidden()) await page.click('#progress-tab');
       const share = page.locator('#share');
       await share.waitFor({ state: 'visible', timeout: 20000 });
       const latest = await page.locator('#latest').textContent();
