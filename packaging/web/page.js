@@ -201,6 +201,10 @@ function start() {
     if (watchedRun) lookForWatchedGame(watchedRun, noteWatchedGame);
     startWatching();
   }
+  // The game's script asked for beside its data and WebAssembly: it runs once
+  // the data is here, and is here by then.
+  const script = Object.assign(document.createElement('link'), { rel: 'preload', as: 'script', href: 'mirutafu.js' });
+  document.head.append(script);
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
   wasm.catch(fail);  // said at once, not only once the script asks for it
