@@ -237,6 +237,9 @@ int InitPlatform() {
     }
     if (started != 0)
         return Fail("no display");
+    // The start's long steps (the window, the renderer and its shaders, the
+    // fonts) each in a turn of their own where the system runs the turns.
+    LetTheSystemRun();
     if (HeadlessDriverUnasked()) {
         const char* driver = SDL_GetCurrentVideoDriver();
         std::fprintf(stderr,
@@ -269,12 +272,14 @@ int InitPlatform() {
     gSdl.window = SDL_CreateWindow("ミルタフ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    gSdl.settings.width, gSdl.settings.height, flags);
     if (gSdl.window != nullptr) {
+        LetTheSystemRun();
         gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1,
                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (gSdl.renderer == nullptr) {
             gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_SOFTWARE);
         }
     }
+    LetTheSystemRun();
     if (gSdl.renderer == nullptr || !StartText()) {
         int result = Fail("no window can be shown");
         DestroyWindow();

@@ -41,6 +41,8 @@ bool WaitForNextStepBySystem() {
     return false;
 }
 
+void LetTheSystemRun() {}
+
 namespace {
 
 bool WriteAll(int fd, const unsigned char* bytes, size_t count) {

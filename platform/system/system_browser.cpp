@@ -36,6 +36,16 @@ EM_ASYNC_JS(double, NextAnimationFrameMs, (), {
     return await new Promise(function(resolve) { requestAnimationFrame(resolve); });
 });
 
+// A turn of the page's event loop (a message, not a timer: no clamping),
+// then on.
+EM_ASYNC_JS(void, YieldToPage, (), {
+    await new Promise(function(resolve) {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = function() { resolve(); };
+        channel.port2.postMessage(0);
+    });
+});
+
 // FS.syncfs as a promise: true loads from IndexedDB, false writes to it.
 EM_JS(void, DefineSync, (), {
     Module.mirutafuSync = function(load) {
@@ -187,6 +197,10 @@ bool WaitForNextStepBySystem() {
             return true;
         }
     }
+}
+
+void LetTheSystemRun() {
+    YieldToPage();
 }
 
 bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,

@@ -15,6 +15,11 @@ void SleepUntilNs(int64_t deadlineNs);
 // at once, and the platform's own pacing (platform/logic/frame_pacing.h) applies.
 bool WaitForNextStepBySystem();
 
+// A moment for the system between long steps of the start, where it runs
+// the program's turns itself (the browser's page: its input, its painting,
+// its other scripts), so that no step holds it long; elsewhere nothing.
+void LetTheSystemRun();
+
 // The wall clock in milliseconds since 1970 (seeds the random numbers), and
 // the local date and time now: year, month 1-12, day, hour, minute, second.
 int64_t WallClockMs();

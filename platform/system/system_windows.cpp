@@ -150,6 +150,8 @@ bool WaitForNextStepBySystem() {
     return false;
 }
 
+void LetTheSystemRun() {}
+
 int64_t WallClockMs() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
