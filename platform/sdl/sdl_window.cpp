@@ -393,6 +393,13 @@ int PresentFrame() {
 int PumpMessages() {
     if (!gSdl.running || gSdl.closed)
         return -1;
+    // Where the system runs the turns (the browser), the pictures and fonts
+    // loaded so far are made ready before the first picture is drawn, each
+    // in a turn of its own, rather than all in the frame that draws them.
+    if (gSdl.pacedBySystem && !gSdl.pictureShown) {
+        while (DecodeOnePendingPicture() || OpenOnePendingFont())
+            LetTheSystemRun();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event))
         HandleEvent(event);
