@@ -1,8 +1,9 @@
 // The web's own auditors on the pages players and moderators open, served by
 // the ranking server as players get them: Lighthouse (mobile and desktop
-// presets) scores the game page's accessibility and best practices at 100
-// and its desktop layout never shifts (CLS at most 0.02); its mobile
-// performance is printed beside the bare SDL2 page's in the same run;
+// presets) scores the game page's accessibility and best practices at 100,
+// its desktop layout never shifts (CLS at most 0.02), and its mobile
+// performance (the median of three runs) stands within 5 of the bare SDL2
+// page's in the same run;
 // axe-core finds no violation on the game page (its panel closed and open,
 // a phone upright), the rankings page (with games on it) and the
 // moderation page (a held game listed). The figures are printed.
@@ -21,7 +22,7 @@ const server = process.env.MIRUTAFU_SERVER;
 const site = process.env.MIRUTAFU_SITE;
 const floor = process.env.MIRUTAFU_FLOOR;
 
-test('the auditors give the pages full marks, and the game is weighed beside a bare SDL2 page', { timeout: 600000 }, async () => {
+test('the auditors give the pages full marks, and the game starts as lightly as a bare SDL2 page', { timeout: 600000 }, async () => {
   assert.ok(server && site && floor, 'MIRUTAFU_SERVER, MIRUTAFU_SITE and MIRUTAFU_FLOOR name the server and the pages');
   const directory = mkdtempSync(join(tmpdir(), 'mirutafu-audit-'));
   // The site with the bare page beside it, in floor/.
@@ -67,9 +68,8 @@ test('the auditors give the pages full marks, and the game is weighed beside a b
       assert.equal(report.scores['best-practices'], 100, what);
     }
     assert.ok(desktop.cls <= 0.02, `the desktop page shifts by ${desktop.cls}`);
-    // The mobile performance against the bare page's is printed above, not
-    // held: the game's start work (its first frame above all) still falls
-    // 4 to 8 points short of the bare page's on this machine.
+    assert.ok(mobile.scores.performance >= bare.scores.performance - 5,
+              `mobile performance ${mobile.scores.performance} against the bare page's ${bare.scores.performance}`);
 
     // axe-core on each page as a player and a moderator see it.
     const views = [
