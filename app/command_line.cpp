@@ -102,7 +102,8 @@ CommandLine ReadWatch(int argc, char** argv) {
     const char* text = argv[4];
     unsigned long seconds = std::strtoul(text, &end, 10);
     if (*text < '0' || *text > '9' || *end != '\0' || seconds > 86400)
-        return Refused(std::string("--from ") + text + ": not a whole number of seconds from 0 to 86400");
+        return Refused(std::string("--from ") + text +
+                       ": not a whole number of seconds from 0 to 86400");
     CommandLine line = Simply(Command::Watch);
     line.replay = argv[2];
     line.fromSecond = static_cast<uint32_t>(seconds);

@@ -27,8 +27,8 @@ struct RunInput {
     uint64_t framesHeldAtEnd = 0;
     bool endsWhenLeaveAsked = false;
     uint64_t watchedFrom = 0;  // watched: the frame watching began at, before any seek
-    bool started = false;  // between InitPlatform and EndPlatform
-    bool ended = false;    // the fed record ran out, or the watcher left
+    bool started = false;      // between InitPlatform and EndPlatform
+    bool ended = false;        // the fed record ran out, or the watcher left
 };
 
 // After FeedInput: the fed run is watched from frame `watchedFrom` (its

@@ -242,11 +242,12 @@ void AnswerRequest(const Routes& routes, HttpRequest& request, HttpResponse& res
     }
     // A person's mistyped address is told so in a page; the interface's
     // clients keep their JSON.
-    bool forPeople = method == "GET" && !routes.notFoundPage.empty() &&
-                     request.path.rfind("/api/", 0) != 0;
+    bool forPeople =
+        method == "GET" && !routes.notFoundPage.empty() && request.path.rfind("/api/", 0) != 0;
     if (forPeople) {
         response.status = 404;
-        SetHeader(response, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        SetHeader(response, "Content-Security-Policy",
+                  "default-src 'none'; style-src 'unsafe-inline'");
         SetContent(response, routes.notFoundPage, "text/html; charset=utf-8");
         return;
     }

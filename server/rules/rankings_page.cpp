@@ -16,9 +16,10 @@ namespace {
 // What every page of the server's begins with: its language, its title, the
 // common look (links and buttons large enough for a finger).
 std::string PageStart(const char* title) {
-    return std::string("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                       "<title>") +
+    return std::string(
+               "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+               "<title>") +
            title +
            "</title><style>"
            "body{font-family:sans-serif;margin:1em;color:#222}table{border-collapse:collapse;"
@@ -39,11 +40,12 @@ std::string RankingsPage(const std::string& period, const std::vector<ModeRankin
         if (period == choice[0])
             page += std::string("<b>") + choice[1] + "</b> ";
         else
-            page += std::string("<a class=\"go\" href=\"?period=") + choice[0] + "\">" +
-                    choice[1] + "</a> ";
+            page += std::string("<a class=\"go\" href=\"?period=") + choice[0] + "\">" + choice[1] +
+                    "</a> ";
     }
-    page += "(日時は <span class=\"zone\">UTC</span>。今日は UTC の 0 時 (日本時間 9 時) から、"
-            "今週は月曜の UTC 0 時から)</p>\n";
+    page +=
+        "(日時は <span class=\"zone\">UTC</span>。今日は UTC の 0 時 (日本時間 9 時) から、"
+        "今週は月曜の UTC 0 時から)</p>\n";
     for (const ModeRanking& mode : modes) {
         page += "<table><caption>" + EscapeHtml(mode.title) +
                 "</caption><tr><th>順位</th><th>名前</th><th>スコア</th><th>日時</th>"
@@ -52,9 +54,8 @@ std::string RankingsPage(const std::string& period, const std::vector<ModeRankin
             std::string run = std::to_string(entry.run);
             page += "<tr><td class=\"n\">" + std::to_string(entry.rank) + "</td><td>" +
                     EscapeHtml(entry.name) + "</td><td class=\"n\">" + std::to_string(entry.score) +
-                    "</td><td><time datetime=\"" +
-                    FormatUtc(entry.playedMs, "%Y-%m-%dT%H:%M:%SZ") + "\">" +
-                    FormatUtc(entry.playedMs, "%Y-%m-%d %H:%M") +
+                    "</td><td><time datetime=\"" + FormatUtc(entry.playedMs, "%Y-%m-%dT%H:%M:%SZ") +
+                    "\">" + FormatUtc(entry.playedMs, "%Y-%m-%d %H:%M") +
                     "</time></td><td><a class=\"go\" href=\"/?watch=" + run +
                     "\">見る</a> <a class=\"go\" href=\"/api/v1/replays/" + run +
                     "\" download aria-label=\"リプレイのファイル (" + run + ")\">↓</a></td></tr>\n";
@@ -82,7 +83,8 @@ const char* const kLocalTimesScript =
 std::string NotFoundPage() {
     return PageStart("ページが見つかりません - ミルタフ") +
            "<h1>ページが見つかりません</h1><p>このアドレスには何もありません。"
-           "アドレスが正しいか確かめてください。</p><p><a class=\"go\" href=\"/\">ミルタフで遊ぶ</a> "
+           "アドレスが正しいか確かめてください。</p><p><a class=\"go\" "
+           "href=\"/\">ミルタフで遊ぶ</a> "
            "<a class=\"go\" href=\"/rankings\">世界ランキングを見る</a></p></main></body></html>\n";
 }
 

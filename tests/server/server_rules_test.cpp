@@ -103,9 +103,9 @@ TEST(PlayerNameTest, NamesAreNormalisedAndNeitherHideNorMixScripts) {
         {"\xE5\xB1\xB1\xE7\x94\xB0\xE3\x80\x80\xE5\xA4\xAA\xE9\x83\x8E", "山田 太郎"},
         {"mal\xE3\x80\x80 lory", nullptr},  // and then as two in a row
         {"\xE3\x80\x80lead", nullptr},
-        {"\xE3\x85\xA4", nullptr},             // U+3164, the Hangul filler alone
-        {"\xE2\xA0\x80", nullptr},             // U+2800, the blank braille pattern
-        {"12\xD9\xA3", nullptr},               // ASCII and Arabic-Indic digits
+        {"\xE3\x85\xA4", nullptr},  // U+3164, the Hangul filler alone
+        {"\xE2\xA0\x80", nullptr},  // U+2800, the blank braille pattern
+        {"12\xD9\xA3", nullptr},    // ASCII and Arabic-Indic digits
         {" lead", nullptr},
         {"trail ", nullptr},
         {"in side", "in side"},
