@@ -63,12 +63,11 @@ export async function playerKey() {
   return key;
 }
 
-// A key handed to the next page of this tab (watching one's own game that
-// is not ranked: its replay is the owner's to fetch), taken once.
-const kHandedKey = 'mirutafu-watch-key';
-export const handKeyToNextPage = key => sessionStorage.setItem(kHandedKey, key);
-export function takeHandedKey() {
-  const key = sessionStorage.getItem(kHandedKey);
-  sessionStorage.removeItem(kHandedKey);
+// The key handed to this tab's watch of one of the player's own runs (one
+// not ranked is its owner's to fetch), read by the watch and by its seeks.
+const handedKey = run => `mirutafu-watch-key-${run}`;
+export const handKeyToWatch = (run, key) => sessionStorage.setItem(handedKey(run), key);
+export function keyHandedToWatch(run) {
+  const key = sessionStorage.getItem(handedKey(run));
   return key && /^[0-9a-f]{64}$/.test(key) ? key : '';
 }

@@ -3,7 +3,8 @@
 // to start that far in), whose game it is, the watched hand drawn by the
 // page on a layer of its own over the field (the game's frames stay as they
 // are), and pause and seek by the second.
-import { takeHandedKey } from './game_notes.js';
+import { keyHandedToWatch } from './game_notes.js';
+import { applySound } from './controls.js';
 import { showMessage } from './messages.js';
 import { kModeTitles } from './world_panel.js';
 
@@ -65,13 +66,8 @@ export function replayAsked() {
     const headers = {};
     const token = sessionStorage.getItem('moderator-token');
     if (token) headers.Authorization = `Bearer ${token}`;
-    const key = takeHandedKey();
-    if (key) {
-      headers['X-Player-Key'] = key;
-      sessionStorage.setItem(`mirutafu-watch-key-${watch}`, key);  // kept for a seek's reload
-    } else if (sessionStorage.getItem(`mirutafu-watch-key-${watch}`)) {
-      headers['X-Player-Key'] = sessionStorage.getItem(`mirutafu-watch-key-${watch}`);
-    }
+    const key = keyHandedToWatch(watch);
+    if (key) headers['X-Player-Key'] = key;
     return { name: `ランキングのゲーム ${watch} のリプレイ`, url: new URL(`/api/v1/replays/${watch}`, location.href).href,
              headers, missing: `ランキングにゲーム ${watch} はありません。ランキングから見るゲームを選び直してください` };
   }
@@ -96,8 +92,7 @@ function setPaused(hold) {
   paused = hold;
   Module.mirutafuHeld = hold;
   if (!hold && Module.mirutafuRelease) Module.mirutafuRelease();
-  const audio = Module.SDL2 && Module.SDL2.audioContext;
-  if (audio) hold ? audio.suspend() : audio.resume();
+  applySound(hold);
   pauseButton.textContent = hold ? '再生' : '一時停止';
   pauseButton.setAttribute('aria-pressed', String(hold));
 }

@@ -5,7 +5,7 @@
 // online with the server that serves this page (one address for the game,
 // the interface and the rankings page). The rankings are shown to everyone.
 import { localTime, troubleInJapanese } from './messages.js';
-import { handKeyToNextPage, keptKey, playerKey, reasonInJapanese, sentGames } from './game_notes.js';
+import { handKeyToWatch, keptKey, playerKey, reasonInJapanese, sentGames } from './game_notes.js';
 
 const kNameKey = 'mirutafu-name';
 const kModeNames = ['normal', 'hard', 'kusomuzu'];
@@ -48,13 +48,6 @@ function element(tag, text, className) {
   return made;
 }
 
-// Why a game waits for a moderator, in the player's words.
-function heldWords(reason) {
-  if (reason.startsWith('a moderator looks at every game that enters the top'))
-    return 'トップに入るゲームは、すべてモデレーターが見てからランキングに載ります';
-  return reasonInJapanese(reason);
-}
-
 // A sent game's standing: its words, its world rank (0: none yet) and top
 // share (上位 N %).
 async function standing(game, key) {
@@ -69,7 +62,7 @@ async function standing(game, key) {
   if (state.status === 'held') {
     const board = { all: '', week: '今週の', day: '今日の' }[played && played.board] ?? '';
     const would = played && played.would_rank ? `・入れば${board}世界 ${played.would_rank} 位` : '';
-    return { text: `${game.score} 点 (保留: ${heldWords(state.reason)}${would})`, rank: 0, queued: false };
+    return { text: `${game.score} 点 (保留: ${reasonInJapanese(state.reason)}${would})`, rank: 0, queued: false };
   }
   return { text: `${game.score} 点 (ランク外)`, rank: 0, queued: false };
 }
@@ -79,7 +72,7 @@ async function standing(game, key) {
 function ownWatchLink(game, key, words) {
   const link = element('a', words, 'button');
   link.href = `/?watch=${game.run}`;
-  link.addEventListener('click', () => handKeyToNextPage(key));
+  link.addEventListener('click', () => handKeyToWatch(game.run, key));
   return link;
 }
 

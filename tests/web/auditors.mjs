@@ -39,18 +39,14 @@ export async function lighthouseOf(url, preset = 'mobile') {
     return { scores, failed, cls: report.audits['cumulative-layout-shift'].numericValue ?? NaN,
              tbt: report.audits['total-blocking-time'].numericValue,
              lcp: report.audits['largest-contentful-paint'].numericValue,
-             lcpElement: detailsOf(report.audits['largest-contentful-paint-element']),
-             metrics: Object.fromEntries(['first-contentful-paint', 'speed-index', 'interactive']
-               .map(id => [id, Math.round(report.audits[id].numericValue ?? NaN)])),
-             raw: report.audits, runtimeError: report.runtimeError ? report.runtimeError.message : null };
+             runtimeError: report.runtimeError ? report.runtimeError.message : null };
   } finally {
     await chrome.kill();
   }
 }
 
 function detailsOf(audit) {
-  let items = audit.details && audit.details.items;
-  if (audit.details && audit.details.type === 'list') items = items.flatMap(list => list.items || []);
+  const items = audit.details && audit.details.items;
   if (!items || !items.length) return '';
   const described = items.slice(0, 4).map(item =>
     item.node ? item.node.snippet || item.node.selector : item.url || item.description || JSON.stringify(item).slice(0, 120));

@@ -11,17 +11,15 @@
 // screenshots of each step are kept in MIRUTAFU_SCREENSHOTS.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { isTitle, isCountdown, isResults, buttons } from './screens.mjs';
 import { chromiumOptions, sleep, shoot, waitFor, clickField, glideAndClickField, tapField,
-         playUntilTheBanner, startRankingServer } from './site.mjs';
+         playUntilTheBanner, screenKeeper, startRankingServer } from './site.mjs';
 
 const site = process.env.MIRUTAFU_SITE;
-const screenshots = process.env.MIRUTAFU_SCREENSHOTS || join(tmpdir(), 'mirutafu-screens');
-mkdirSync(screenshots, { recursive: true });
 
 // Typed as a person types into the field: what stood there selected and
 // replaced, then key by key (an input method's text as it commits it).
@@ -84,8 +82,7 @@ for (const profile of profiles) {
     const { child, base } = await startRankingServer(directory, ['--site', site]);
     const context = await chromium.launchPersistentContext(join(directory, 'profile'),
       { ...chromiumOptions, ...profile.options });
-    const keep = async (page, step) =>
-      writeFileSync(join(screenshots, `${profile.name}-${step}.png`), await page.screenshot());
+    const keep = screenKeeper(profile.name);
     const upright = profile.name === 'upright';
     // The panel: below the field upright, behind the tab on its side.
     const openPanel = async page => {

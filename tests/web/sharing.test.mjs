@@ -12,17 +12,15 @@
 // each step are kept in MIRUTAFU_SCREENSHOTS.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { isCountdown, isResults, isTitle, buttons } from './screens.mjs';
 import { chromiumOptions, clickField, glideAndClickField, playUntilTheBanner, shoot, sleep,
-         startRankingServer, tapField, waitFor } from './site.mjs';
+         screenKeeper, startRankingServer, tapField, waitFor } from './site.mjs';
 
 const site = process.env.MIRUTAFU_SITE;
-const screenshots = process.env.MIRUTAFU_SCREENSHOTS || join(tmpdir(), 'mirutafu-screens');
-mkdirSync(screenshots, { recursive: true });
 
 const profiles = [
   { name: 'desktop', mode: 'normal', title: 'ノーマル', player: 'kenji',
@@ -51,8 +49,7 @@ for (const profile of profiles) {
     const { child, base } = await startRankingServer(directory, ['--site', site]);
     const context = await chromium.launchPersistentContext(join(directory, 'profile'),
       { ...chromiumOptions, ...profile.options });
-    const keep = async (page, step) =>
-      writeFileSync(join(screenshots, `${profile.name}-${step}.png`), await page.screenshot());
+    const keep = screenKeeper(profile.name);
     // The system's share sheet, where Chromium on Linux has none: what the
     // page hands it is what a phone would share.
     if (profile.name !== 'desktop') {
@@ -204,7 +201,7 @@ test('offline, the rankings kept are shown with their time, never as live', { ti
     assert.match(await status.textContent(),
                  /^ランキングサーバーにつながらないため、\d{1,2}\/\d{1,2} \d\d:\d\d 時点のランキングを表示しています \(最新ではありません\)。$/);
     assert.equal(await page.locator('#world section[data-mode="normal"] li').first().textContent(), 'まだだれもいません');
-    writeFileSync(join(screenshots, 'phone-upright-5-rankings-kept.png'), await page.screenshot());
+    await screenKeeper('phone-upright')(page, '5-rankings-kept');
   } finally {
     await context.close();
     child.kill('SIGTERM');

@@ -117,6 +117,14 @@ export async function serveFolder(port, fill) {
 // watched pointer), which is the page's, not the game's.
 export const kGameOnly = '#hand-layer { visibility: hidden !important; }';
 
+// A test's screenshots of the whole page, kept in MIRUTAFU_SCREENSHOTS as
+// PREFIX-STEP.png.
+export function screenKeeper(prefix) {
+  const folder = process.env.MIRUTAFU_SCREENSHOTS || join(tmpdir(), 'mirutafu-screens');
+  mkdirSync(folder, { recursive: true });
+  return async (page, step) => writeFileSync(join(folder, `${prefix}-${step}.png`), await page.screenshot());
+}
+
 export async function shoot(page) {
   return new Shot(await page.locator('#canvas').screenshot({ scale: 'css', style: kGameOnly }));
 }
