@@ -96,6 +96,13 @@ const OptionSpec kOptions[] = {
          return SetNumber(v, 0, 1000000, 1, o.limits.requestsPerMinute);
      },
      "not a number from 0 to 1000000"},
+    {"--read-limit", "PER_MINUTE",
+     "reads of standings, boards, replays and the rankings page per address and minute, with a "
+     "burst of 200 (default 1200; 0: none)",
+     [](ServerOptions& o, const char* v) {
+         return SetNumber(v, 0, 100000000, 1, o.limits.readsPerMinute);
+     },
+     "not a number from 0 to 100000000"},
     {"--queue-limit", "RUNS",
      "runs waiting for verification before more are refused (default 10000)",
      [](ServerOptions& o, const char* v) {
@@ -103,7 +110,8 @@ const OptionSpec kOptions[] = {
      },
      "not a number from 1 to 100000000"},
     {"--lease", "SECONDS",
-     "how long a process may verify a run before another takes it (default 60)",
+     "how long a run waits when the process verifying it dies, before another takes it; renewed "
+     "while it is verified (default 10)",
      [](ServerOptions& o, const char* v) { return SetNumber(v, 1, 3600, 1000, o.limits.leaseMs); },
      "not a number of seconds from 1 to 3600"},
     {"--ceiling", "MODE:SCORE",

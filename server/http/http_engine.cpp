@@ -207,20 +207,40 @@ void ReadFailed(ConnectionPtr connection, beast::error_code error, bool inBody) 
     Refuse(std::move(connection), 400, "the request is not HTTP/1.1 as it should be");
 }
 
-// The client a trusted proxy names: the last address of X-Forwarded-For
-// (the one it added itself; those before it are the client's own word).
-std::string ForwardedClient(const HttpRequest& request, const std::string& proxy) {
-    std::string forwarded = HeaderValue(request, "X-Forwarded-For");
-    size_t comma = forwarded.rfind(',');
-    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
-    size_t first = last.find_first_not_of(" \t");
-    size_t end = last.find_last_not_of(" \t");
-    if (first == std::string::npos)
-        return proxy;
-    last = last.substr(first, end - first + 1);
-    beast::error_code error;
-    asio::ip::address client = asio::ip::make_address(last, error);
-    return error ? proxy : client.to_string();
+// The client a trusted proxy names. Every X-Forwarded-For line counts, in
+// order (a proxy that adds its own line leaves the client's forged one
+// first); read from the right, each trusted proxy's entry is passed over
+// and the first other address is the client: what stands left of it is
+// the client's own word. An entry that is not an address ends the reading
+// at the hop that wrote it.
+std::string ForwardedClient(const HttpRequest& request, const std::string& proxy,
+                            const std::vector<std::string>& trusted) {
+    std::string forwarded;
+    for (const auto& [name, value] : request.headers) {
+        if (beast::iequals(name, "X-Forwarded-For"))
+            forwarded += (forwarded.empty() ? "" : ",") + value;
+    }
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start <= forwarded.size() && !forwarded.empty()) {
+        size_t comma = std::min(forwarded.find(',', start), forwarded.size());
+        entries.push_back(forwarded.substr(start, comma - start));
+        start = comma + 1;
+    }
+    std::string client = proxy;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        size_t first = entry->find_first_not_of(" \t");
+        size_t last = entry->find_last_not_of(" \t");
+        beast::error_code error;
+        asio::ip::address address = asio::ip::make_address(
+            first == std::string::npos ? "" : entry->substr(first, last - first + 1), error);
+        if (error)
+            return client;
+        client = address.to_string();
+        if (std::find(trusted.begin(), trusted.end(), client) == trusted.end())
+            return client;
+    }
+    return client;
 }
 
 // A whole request: to a worker, and its answer back to the I/O thread.
@@ -240,7 +260,8 @@ void Answer(ConnectionPtr connection) {
                                        std::string(field.value()));
     c.request.body = std::move(message.body());
     if (c.fromProxy)
-        c.request.remoteAddress = ForwardedClient(c.request, c.address);
+        c.request.remoteAddress =
+            ForwardedClient(c.request, c.address, c.engine.limits.trustedProxies);
     c.keepAlive = message.keep_alive();
     c.headOnly = message.method() == http::verb::head;
     if (!PercentDecode(std::string(target.substr(0, question)), false, c.request.path) ||

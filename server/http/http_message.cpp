@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace {
 
 int HexDigit(char c) {
@@ -77,4 +79,25 @@ void SetHeader(HttpResponse& response, const char* name, const std::string& valu
 void SetContent(HttpResponse& response, std::string body, const char* contentType) {
     response.body = std::move(body);
     response.contentType = contentType;
+}
+
+// Weak tags compare as strong ones here, as GET's comparison allows.
+bool ClientHoldsTag(const HttpRequest& request, const std::string& tag) {
+    std::string asked = HeaderValue(request, "If-None-Match");
+    size_t start = 0;
+    while (start < asked.size()) {
+        size_t end = std::min(asked.find(',', start), asked.size());
+        std::string one = asked.substr(start, end - start);
+        start = end + 1;
+        size_t first = one.find_first_not_of(" \t");
+        size_t last = one.find_last_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        one = one.substr(first, last - first + 1);
+        if (one.rfind("W/", 0) == 0)
+            one.erase(0, 2);
+        if (one == "*" || one == tag)
+            return true;
+    }
+    return false;
 }

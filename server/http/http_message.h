@@ -36,5 +36,9 @@ std::string QueryValueOr(const HttpRequest& request, const char* name, const cha
 // `+` and %XX decoded (the query's form); false for a broken %XX.
 bool PercentDecode(const std::string& text, bool plusIsSpace, std::string& decoded);
 
+// Whether If-None-Match names `tag` (or is "*"): the copy the client holds
+// is the one it would be sent.
+bool ClientHoldsTag(const HttpRequest& request, const std::string& tag);
+
 void SetHeader(HttpResponse& response, const char* name, const std::string& value);
 void SetContent(HttpResponse& response, std::string body, const char* contentType);

@@ -132,29 +132,6 @@ std::string EntityTag(const std::string& path, const char* coding) {
     return tag;
 }
 
-// Whether If-None-Match names `tag` (or is "*"): the copy the client holds
-// is the one it would be sent. Weak tags compare as strong ones here, as
-// GET's comparison allows.
-bool ClientHolds(const HttpRequest& request, const std::string& tag) {
-    std::string asked = HeaderValue(request, "If-None-Match");
-    size_t start = 0;
-    while (start < asked.size()) {
-        size_t end = std::min(asked.find(',', start), asked.size());
-        std::string one = asked.substr(start, end - start);
-        start = end + 1;
-        size_t first = one.find_first_not_of(" \t");
-        size_t last = one.find_last_not_of(" \t");
-        if (first == std::string::npos)
-            continue;
-        one = one.substr(first, last - first + 1);
-        if (one.rfind("W/", 0) == 0)
-            one.erase(0, 2);
-        if (one == "*" || one == tag)
-            return true;
-    }
-    return false;
-}
-
 // A file of the site folder by the request's path; false when there is none
 // (no segment may climb out of the folder or name a hidden file). Its
 // compressed copies beside it (FILE.br and FILE.gz, made with the site) go
@@ -195,7 +172,7 @@ bool ServeSiteFile(const std::string& folder, const std::vector<std::string>& se
     SetHeader(response, "Cache-Control", "no-cache");
     if (!tag.empty())
         SetHeader(response, "ETag", tag);
-    if (!tag.empty() && ClientHolds(request, tag)) {
+    if (!tag.empty() && ClientHoldsTag(request, tag)) {
         response.status = 304;
         return true;
     }

@@ -265,40 +265,53 @@ void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& r
     if (info == nullptr)
         return Refuse(response, 404, "no such mode (normal, hard or kusomuzu)");
     std::string period = QueryValueOr(request, "period", "all");
-    int64_t since = PeriodStartMs(period, NowMs());
+    int64_t now = NowMs();
+    int64_t since = PeriodStartMs(period, now);
     if (since < 0)
         return Refuse(response, 400, "the period must be day, week or all");
-    std::vector<RankingEntry> top;
-    if (!TopGames(state.store, mode, since, kRankingSize, top))
-        return Unavailable(response);
-    json entries = json::array();
-    for (const RankingEntry& entry : top) {
-        entries.push_back(json{{"rank", entry.rank},
-                               {"name", entry.name},
-                               {"score", entry.score},
-                               {"date", IsoTime(entry.playedMs)},
-                               {"run", entry.run}});
-    }
-    SetHeader(response, "Cache-Control", "public, max-age=10");
-    Answer(response, 200,
-           json{{"mode", mode}, {"title", info->title}, {"period", period}, {"entries", entries}});
+    std::string key = "ranking " + mode + " " + period + " " + std::to_string(since);
+    AnswerFromCache(state.answers, key, now, request, response, [&](HttpResponse& made) {
+        std::vector<RankingEntry> top;
+        if (!TopGames(state.store, mode, since, kRankingSize, top))
+            return Unavailable(made);
+        json entries = json::array();
+        for (const RankingEntry& entry : top) {
+            entries.push_back(json{{"rank", entry.rank},
+                                   {"name", entry.name},
+                                   {"score", entry.score},
+                                   {"date", IsoTime(entry.playedMs)},
+                                   {"run", entry.run}});
+        }
+        Answer(
+            made, 200,
+            json{{"mode", mode}, {"title", info->title}, {"period", period}, {"entries", entries}});
+    });
+    if (response.status == 200 || response.status == 304)
+        SetHeader(response, "Cache-Control", "public, max-age=10");
 }
 
 void ShowPage(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     std::string period = QueryValueOr(request, "period", "all");
-    int64_t since = PeriodStartMs(period, NowMs());
+    int64_t now = NowMs();
+    int64_t since = PeriodStartMs(period, now);
     if (since < 0)
         return Refuse(response, 400, "the period must be day, week or all");
-    std::vector<ModeRanking> modes;
-    for (const ModeInfo& mode : kModes) {
-        modes.push_back(ModeRanking{mode.name, mode.title, {}});
-        if (!TopGames(state.store, mode.name, since, kRankingSize, modes.back().entries))
-            return Unavailable(response);
-    }
+    std::string key = "page " + period + " " + std::to_string(since);
+    AnswerFromCache(state.answers, key, now, request, response, [&](HttpResponse& made) {
+        std::vector<ModeRanking> modes;
+        for (const ModeInfo& mode : kModes) {
+            modes.push_back(ModeRanking{mode.name, mode.title, {}});
+            if (!TopGames(state.store, mode.name, since, kRankingSize, modes.back().entries))
+                return Unavailable(made);
+        }
+        made.status = 200;
+        SetContent(made, RankingsPage(period, modes), "text/html; charset=utf-8");
+    });
+    if (response.status != 200 && response.status != 304)
+        return;
     SetHeader(response, "Cache-Control", "public, max-age=10");
     SetHeader(response, "Content-Security-Policy",
               "default-src 'none'; style-src 'unsafe-inline'; script-src 'self'");
-    SetContent(response, RankingsPage(period, modes), "text/html; charset=utf-8");
 }
 
 // A ranked game's replay is anyone's to watch; any other run's (held,
@@ -347,9 +360,20 @@ void SendReplay(ServerState& state, const HttpRequest& request, HttpResponse& re
 
 }  // namespace
 
-bool WithinRate(RateLimiter& limiter, const HttpRequest& request, HttpResponse& response) {
+bool WithinRate(ServerState& state, RateLimiter& limiter, const HttpRequest& request,
+                HttpResponse& response) {
+    if (limiter.perSecond <= 0)
+        return true;
     int retryAfter = 0;
-    if (TakeToken(limiter, request.remoteAddress, NowMs(), retryAfter))
+    int64_t now = NowMs();
+    SharedToken token = limiter.shared
+                            ? TakeSharedToken(state.store, limiter.name, request.remoteAddress,
+                                              limiter.perSecond, limiter.burst, now, retryAfter)
+                            : SharedToken::NotShared;
+    bool taken = token == SharedToken::Taken ||
+                 ((token == SharedToken::NotShared || token == SharedToken::Unavailable) &&
+                  TakeToken(limiter, request.remoteAddress, now, retryAfter));
+    if (taken)
         return true;
     SetHeader(response, "Retry-After", std::to_string(retryAfter));
     Refuse(response, 429, "too many requests from this address; try again later");
@@ -366,42 +390,55 @@ void AddRoutes(Routes& routes, ServerState& state) {
     for (RateLimiter* limiter : {&state.tickets, &state.submissions}) {
         limiter->perSecond = state.limits.requestsPerMinute / 60.0;
         limiter->burst = state.limits.requestBurst;
+        limiter->shared = true;
     }
+    state.tickets.name = "tickets";
+    state.submissions.name = "submissions";
+    // Reads stay in each process: a write to the database for every read
+    // would cost more than the read (a cluster's balancer limits them for
+    // all its processes; packaging/haproxy/).
+    state.reads.name = "reads";
+    state.reads.perSecond = state.limits.readsPerMinute / 60.0;
+    state.reads.burst = state.limits.readBurst;
     AddRoute(routes, "POST", "/api/v1/tickets",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state.tickets, request, response))
+                 if (WithinRate(state, state.tickets, request, response))
                      IssueTicket(state, response);
              });
     AddRoute(routes, "POST", "/api/v1/runs",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state.submissions, request, response))
+                 if (WithinRate(state, state.submissions, request, response))
                      SubmitRun(state, request, response);
              });
     AddRoute(routes, "POST", "/api/v1/names",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state.submissions, request, response))
+                 if (WithinRate(state, state.submissions, request, response))
                      ClaimNameForKey(state, request, response);
              });
     AddRoute(routes, "POST", "/api/v1/tickets/*/begun",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state.submissions, request, response))
+                 if (WithinRate(state, state.submissions, request, response))
                      NoteBegun(state, request, response);
              });
     AddRoute(routes, "GET", "/api/v1/runs/*",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 ShowRun(state, request, response);
+                 if (WithinRate(state, state.reads, request, response))
+                     ShowRun(state, request, response);
              });
     AddRoute(routes, "GET", "/api/v1/rankings/*",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 ShowRanking(state, request, response);
+                 if (WithinRate(state, state.reads, request, response))
+                     ShowRanking(state, request, response);
              });
     AddRoute(routes, "GET", "/api/v1/replays/*",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 SendReplay(state, request, response);
+                 if (WithinRate(state, state.reads, request, response))
+                     SendReplay(state, request, response);
              });
     AddRoute(routes, "GET", "/rankings",
              [&state](const HttpRequest& request, HttpResponse& response) {
-                 ShowPage(state, request, response);
+                 if (WithinRate(state, state.reads, request, response))
+                     ShowPage(state, request, response);
              });
     AddRoute(routes, "GET", "/local-times.js", [](const HttpRequest&, HttpResponse& response) {
         SetHeader(response, "Cache-Control", "public, max-age=3600");

@@ -6,7 +6,8 @@
 #include "server/rules/server_state.h"
 
 // False (answered 429 with Retry-After) when the address has asked too often.
-bool WithinRate(RateLimiter& limiter, const HttpRequest& request, HttpResponse& response);
+bool WithinRate(ServerState& state, RateLimiter& limiter, const HttpRequest& request,
+                HttpResponse& response);
 
 // The limits taken from state.limits, then the routes.
 void AddRoutes(Routes& routes, ServerState& state);

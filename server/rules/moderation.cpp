@@ -41,7 +41,7 @@ std::string BearerToken(const HttpRequest& request) {
 // The moderator whose token the request carries; answered 401 otherwise.
 bool Authorised(ServerState& state, const HttpRequest& request, HttpResponse& response, int64_t& id,
                 std::string& name) {
-    if (!WithinRate(state.moderation, request, response))
+    if (!WithinRate(state, state.moderation, request, response))
         return false;
     std::string token = BearerToken(request);
     if (token.empty()) {
@@ -162,6 +162,7 @@ void Decide(ServerState& state, const HttpRequest& request, HttpResponse& respon
         reason.clear();
     switch (ModerateRun(state.store, run, moderator, action, reason, NowMs())) {
         case Moderation::Done:
+            ForgetAnswers(state.answers);
             break;
         case Moderation::Unknown:
             return Refuse(response, 404, "no such run");
@@ -295,6 +296,8 @@ if (token.value) load();
 void AddModerationRoutes(Routes& routes, ServerState& state) {
     state.moderation.perSecond = state.limits.requestsPerMinute / 60.0;
     state.moderation.burst = state.limits.requestBurst;
+    state.moderation.name = "moderation";
+    state.moderation.shared = true;  // a token's guesser gets one bucket in a cluster
     AddRoute(routes, "GET", "/api/v1/moderation/runs",
              [&state](const HttpRequest& request, HttpResponse& response) {
                  ListRuns(state, request, response);

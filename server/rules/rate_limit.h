@@ -8,6 +8,11 @@
 #include <unordered_map>
 
 struct RateLimiter {
+    const char* name = "";  // the shared buckets' name for this limit
+    // Kept in the database for every process (a cluster's clients get one
+    // bucket each), where the database shares them; else, and while the
+    // database does not answer, in this process.
+    bool shared = false;
     double perSecond = 1.0;  // 0: no limit
     double burst = 20.0;
     std::mutex lock;

@@ -22,10 +22,16 @@ struct ServerLimits {
     // Tickets and submissions per address: a steady rate and a burst.
     double requestsPerMinute = 60;  // 0: no limit
     double requestBurst = 20;
+    // Reads of the interface (standings, boards, replays, the rankings
+    // page) per address: what a player's page asks, many times over.
+    double readsPerMinute = 1200;  // 0: no limit
+    double readBurst = 200;
     // Runs waiting for their verification; more are refused for a while.
     int64_t queuedRunsMax = 10000;
-    // How long a process may take to verify a run before another takes it.
-    int64_t leaseMs = 60 * 1000;
+    // A run taken for verification is another process's to take when its
+    // lease runs out: renewed a third of this at a time while it is
+    // verified, so a process that dies holds it this long at most.
+    int64_t leaseMs = 10 * 1000;
     // A game's frames, from the start the server heard to its arrival, by the
     // server's clock: sooner than they play less this slack (the start's
     // message may come late) was not played in real time; later than they

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "server/rules/answer_cache.h"
 #include "server/rules/metrics.h"
 #include "server/rules/rate_limit.h"
 #include "server/rules/run_rules.h"
@@ -12,7 +13,8 @@
 struct ServerState {
     Store store;
     ServerLimits limits;
-    RateLimiter tickets, submissions, moderation;  // per address
+    RateLimiter tickets, submissions, moderation, reads;  // per address
+    AnswerCache answers;                                  // the boards and pages
     ServerMetrics metrics;
     std::atomic<bool> stopping{false};
 };

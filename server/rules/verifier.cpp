@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -92,15 +94,59 @@ bool Judge(ServerState& state, const QueuedRun& run, const VerifiedRun& verified
     return true;
 }
 
+// The lease of the run being verified, renewed a third of a lease at a time
+// while the verification lasts: the lease can be short, so that a run whose
+// process died is taken again within seconds, and still never runs out
+// under a slow verification.
+struct LeaseKeeper {
+    ServerState& state;
+    std::mutex lock;
+    std::condition_variable changed;
+    int64_t run = 0;  // 0: none
+    bool ending = false;
+    std::thread renewing;
+
+    explicit LeaseKeeper(ServerState& state) : state(state), renewing([this] { Renew(); }) {}
+    ~LeaseKeeper() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ending = true;
+        }
+        changed.notify_one();
+        renewing.join();
+    }
+    void Keep(int64_t id) {
+        std::lock_guard<std::mutex> hold(lock);
+        run = id;
+        changed.notify_one();
+    }
+    void Renew() {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!ending) {
+            int64_t kept = run;
+            auto period = std::chrono::milliseconds(std::max<int64_t>(state.limits.leaseMs / 3, 1));
+            changed.wait_for(hold, period, [&] { return ending || run != kept; });
+            if (ending || run != kept || kept == 0)
+                continue;
+            hold.unlock();
+            RenewLease(state.store, kept, NowMs() + state.limits.leaseMs);
+            hold.lock();
+        }
+    }
+};
+
 }  // namespace
 
 void VerifyQueuedRuns(ServerState& state) {
+    LeaseKeeper lease(state);
     while (!state.stopping) {
+        lease.Keep(0);
         QueuedRun run;
         if (!TakeQueuedRun(state.store, NowMs(), state.limits.leaseMs, run)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
+        lease.Keep(run.id);
         auto began = std::chrono::steady_clock::now();
         VerifiedRun verified =
             VerifyRun(run.replay, run.seed, RunFramesMax(state.limits), run.beginsFrom);
@@ -118,6 +164,7 @@ void VerifyQueuedRuns(ServerState& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (!finished)
             continue;
+        ForgetAnswers(state.answers);
         CountVerification(state.metrics, verdict.status, seconds);
         LogLine(json{{"event", "verdict"},
                      {"run", run.id},
@@ -130,7 +177,11 @@ void VerifyQueuedRuns(ServerState& state) {
 
 void WatchDatabase(ServerState& state) {
     bool answering = true;
-    while (!state.stopping) {
+    for (int64_t second = 0; !state.stopping; ++second) {
+        // A client's shared bucket unused for an hour is full again (the
+        // slowest limit refills its burst in twenty minutes): forgotten.
+        if (second % 60 == 0)
+            ForgetSharedBuckets(state.store, NowMs() - 3600 * 1000);
         int64_t oldest = 0;
         int64_t queued = QueuedRunCount(state.store, &oldest);
         if (queued >= 0) {

@@ -8,5 +8,6 @@
 void VerifyQueuedRuns(ServerState& state);
 
 // Until stopping, once a second: the queue's depth and age for the metrics,
-// and a log line when the database stops answering and when it answers again.
+// and a log line when the database stops answering and when it answers
+// again; once a minute, the shared rate limits' idle buckets dropped.
 void WatchDatabase(ServerState& state);

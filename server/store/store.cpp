@@ -43,6 +43,13 @@ void PlaceRankedGame(GameStanding& standing, int64_t higher, int64_t lower, int6
         all > 0 ? 100.0 * static_cast<double>(lower) / static_cast<double>(all) : 0.0;
 }
 
+void RankInOrder(std::vector<RankingEntry>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool tied = i > 0 && entries[i].score == entries[i - 1].score;
+        entries[i].rank = tied ? entries[i - 1].rank : static_cast<int>(i) + 1;
+    }
+}
+
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
                int64_t expiresMs) {
     bool added = store.backend->addTicket(store, id, seed, issuedMs, expiresMs);
@@ -84,6 +91,11 @@ SubmittedRunLookup FindSameSubmission(Store& store, const std::string& ticket,
 
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run) {
     return store.backend->takeQueuedRun(store, nowMs, leaseMs, run);
+}
+
+bool RenewLease(Store& store, int64_t runId, int64_t untilMs) {
+    bool renewed = store.backend->renewLease(store, runId, untilMs);
+    return Counted(store, renewed, !renewed);
 }
 
 bool FinishRun(Store& store, int64_t runId, const Verdict& verdict) {
@@ -164,6 +176,20 @@ Moderation ModerateRun(Store& store, int64_t runId, int64_t moderatorId, const s
                                           "removed by a moderator: " + reason, {"held", "ranked"},
                                           "removed", false, nowMs);
     return Moderation::NotApplicable;
+}
+
+SharedToken TakeSharedToken(Store& store, const std::string& bucket, const std::string& address,
+                            double perSecond, double burst, int64_t nowMs, int& retryAfterSeconds) {
+    if (store.backend->takeSharedToken == nullptr)
+        return SharedToken::NotShared;
+    SharedToken token = store.backend->takeSharedToken(store, bucket, address, perSecond, burst,
+                                                       nowMs, retryAfterSeconds);
+    return Counted(store, token, token == SharedToken::Unavailable);
+}
+
+void ForgetSharedBuckets(Store& store, int64_t beforeMs) {
+    if (store.backend->forgetSharedBuckets != nullptr)
+        store.backend->forgetSharedBuckets(store, beforeMs);
 }
 
 StartNote NoteGameStart(Store& store, const std::string& ticket, int64_t frame, int64_t nowMs,

@@ -94,6 +94,9 @@ struct QueuedRun {
 };
 // The oldest queued run whose lease has run out, leased until nowMs + leaseMs.
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
+// The lease of a run still queued, renewed by the process verifying it:
+// until `untilMs`.
+bool RenewLease(Store& store, int64_t runId, int64_t untilMs);
 
 // The verdict: "ranked", "unranked" or "held" (ranked once a moderator
 // approves) with the game reached, or "refused".
@@ -170,6 +173,16 @@ StartNote NoteGameStart(Store& store, const std::string& ticket, int64_t frame, 
 enum class StartLookup { Found, Unknown, Unavailable };
 StartLookup FindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
                           int64_t& atMs);
+
+// A token of the client's bucket `bucket` (a limit's name and the client's
+// address), kept in the database for every process that shares it: taken,
+// or refused with the seconds until the next one. NotShared: the engine
+// keeps none (one process: its own memory does).
+enum class SharedToken { Taken, Refused, NotShared, Unavailable };
+SharedToken TakeSharedToken(Store& store, const std::string& bucket, const std::string& address,
+                            double perSecond, double burst, int64_t nowMs, int& retryAfterSeconds);
+// Buckets untouched since `beforeMs` (full again by then) are dropped.
+void ForgetSharedBuckets(Store& store, int64_t beforeMs);
 
 // For the health check and the metrics: the runs waiting for verification
 // (-1: the database did not answer) and, when asked, when the oldest of them was submitted (0: none

@@ -23,6 +23,7 @@ struct StoreBackend {
                                              const std::vector<unsigned char>& replay,
                                              int64_t& runId, std::string& nextTicket);
     bool (*takeQueuedRun)(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
+    bool (*renewLease)(Store& store, int64_t runId, int64_t untilMs);
     bool (*finishRun)(Store& store, int64_t runId, const Verdict& verdict);
     int64_t (*rankedAbove)(Store& store, const std::string& mode, int64_t sinceMs, int score,
                            int limit);
@@ -51,10 +52,20 @@ struct StoreBackend {
                               const std::string& action, const std::string& reason,
                               const std::vector<std::string>& from, const std::string& to,
                               bool ranked, int64_t nowMs);
+    // Null where buckets are not shared.
+    SharedToken (*takeSharedToken)(Store& store, const std::string& bucket,
+                                   const std::string& address, double perSecond, double burst,
+                                   int64_t nowMs, int& retryAfterSeconds);
+    void (*forgetSharedBuckets)(Store& store, int64_t beforeMs);
     // Gives every player kept without a skeleton theirs, made by `skeleton`.
     bool (*fillSkeletons)(Store& store, std::string (*skeleton)(const std::string& name));
     bool (*backUp)(Store& store, const std::string& file, std::string& reason);
 };
+
+// Ranks given to a board read best first (score down, earlier first): equal
+// scores share the rank of the first of them. Every better score of the
+// period comes before a game, so the board itself counts them.
+void RankInOrder(std::vector<RankingEntry>& entries);
 
 extern const StoreBackend kSqliteStore;    // store_sqlite.cpp
 extern const StoreBackend kPostgresStore;  // store_postgres.cpp

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -92,6 +93,11 @@ void IgnoreNotice(void*, const char*) {}
 PGconn* Connect(const std::string& url, std::string& reason) {
     PGconn* db = PQconnectdb(url.c_str());
     PQsetNoticeProcessor(db, IgnoreNotice, nullptr);
+    // The server's statements are small and indexed: a JIT compile costs
+    // more than any of them runs (the planner's guess of a million rows for
+    // a board of ten set it off).
+    if (PQstatus(db) == CONNECTION_OK)
+        Result(PQexec(db, "SET jit = off"));
     if (PQstatus(db) != CONNECTION_OK) {
         reason = PQerrorMessage(db);
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
@@ -159,6 +165,17 @@ Answer WithConnection(Store& store, Answer failed, Work work) {
             return answer;
     }
     return failed;
+}
+
+// The count of ranked games at a score moved by `change` (a game ranked, or
+// no longer), in the caller's transaction.
+bool CountRankedGames(PGconn* db, const std::string& mode, int64_t score, int64_t change) {
+    return Result(Run(db,
+                      "INSERT INTO score_counts (mode, score, games) VALUES ($1, $2, $3) "
+                      "ON CONFLICT (mode, score) DO UPDATE "
+                      "SET games = score_counts.games + excluded.games",
+                      Params().Add(mode).Add(score).Add(change)))
+        .Ok();
 }
 
 bool Begin(PGconn* db) {
@@ -394,6 +411,15 @@ bool PostgresTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedR
     });
 }
 
+bool PostgresRenewLease(Store& store, int64_t runId, int64_t untilMs) {
+    return WithConnection(store, false, [&](PGconn* db, bool&) {
+        return Result(Run(db,
+                          "UPDATE runs SET lease_until_ms = $1 WHERE id = $2 AND status = 'queued'",
+                          Params().Add(untilMs).Add(runId)))
+            .Ok();
+    });
+}
+
 bool PostgresFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
     return WithConnection(store, false, [&](PGconn* db, bool&) {
         if (!Begin(db))
@@ -430,6 +456,8 @@ bool PostgresFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
                                 .Add(verdict.hand)));
             if (!game.Ok())
                 return false;
+            if (verdict.status == "ranked" && !CountRankedGames(db, verdict.mode, verdict.score, 1))
+                return false;
         }
         return Commit(db);
     });
@@ -438,14 +466,19 @@ bool PostgresFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
 int64_t PostgresRankedAbove(Store& store, const std::string& mode, int64_t sinceMs, int score,
                             int limit) {
     return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool& lost) {
+        // All time from the counts; a period from its own games.
+        Params asked = Params().Add(mode).Add(static_cast<int64_t>(score));
+        asked.Add(static_cast<int64_t>(limit));
+        if (sinceMs > 0)
+            asked.Add(sinceMs);
         Result above(Run(db,
-                         "SELECT count(*) FROM (SELECT 1 FROM games WHERE mode = $1 AND ranked "
-                         "AND score > $2 AND played_ms >= $3 LIMIT $4) AS better",
-                         Params()
-                             .Add(mode)
-                             .Add(static_cast<int64_t>(score))
-                             .Add(sinceMs)
-                             .Add(static_cast<int64_t>(limit))));
+                         sinceMs <= 0
+                             ? "SELECT least(coalesce(sum(games), 0), $3) FROM score_counts "
+                               "WHERE mode = $1 AND score > $2"
+                             : "SELECT count(*) FROM (SELECT 1 FROM games WHERE mode = $1 "
+                               "AND ranked AND score > $2 AND played_ms >= $4 LIMIT $3) "
+                               "AS better",
+                         asked));
         lost = !above.Ok();
         return above.Rows() == 1 ? above.Int(0, 0) : static_cast<int64_t>(-1);
     });
@@ -493,11 +526,12 @@ RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyH
         state.reason = run.Text(0, 1);
         Result games(Run(db,
                          "SELECT g.mode, g.score, g.ranked, g.held_rank, g.held_board, "
-                         "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
-                         " AND o.score > g.score), "
-                         "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
-                         " AND o.score < g.score), "
-                         "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked) "
+                         "(SELECT coalesce(sum(c.games), 0) FROM score_counts c "
+                         " WHERE c.mode = g.mode AND c.score > g.score), "
+                         "(SELECT coalesce(sum(c.games), 0) FROM score_counts c "
+                         " WHERE c.mode = g.mode AND c.score < g.score), "
+                         "(SELECT coalesce(sum(c.games), 0) FROM score_counts c "
+                         " WHERE c.mode = g.mode) "
                          "FROM games g WHERE g.run = $1",
                          Params().Add(runId)));
         state.games.clear();
@@ -519,26 +553,33 @@ RunLookup PostgresLookUpRun(Store& store, int64_t runId, const std::string& keyH
 bool PostgresTopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
                       std::vector<RankingEntry>& entries) {
     return WithConnection(store, false, [&](PGconn* db, bool& lost) {
+        // All time from the scores' index, read no further than the board;
+        // a period from its own games (the index that leads with the date).
         Result top(Run(db,
-                       "SELECT (SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked "
-                       "        AND o.played_ms >= $1 AND o.score > g.score) + 1, "
-                       "       players.name, g.score, g.played_ms, g.run "
-                       "FROM games g JOIN runs ON runs.id = g.run "
-                       "JOIN players ON players.id = runs.player "
-                       "WHERE g.mode = $2 AND g.ranked AND g.played_ms >= $1 "
-                       "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $3",
-                       Params().Add(sinceMs).Add(mode).Add(static_cast<int64_t>(count))));
+                       sinceMs <= 0 ? "SELECT players.name, g.score, g.played_ms, g.run "
+                                      "FROM games g JOIN runs ON runs.id = g.run "
+                                      "JOIN players ON players.id = runs.player "
+                                      "WHERE g.mode = $1 AND g.ranked "
+                                      "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $2"
+                                    : "SELECT players.name, g.score, g.played_ms, g.run "
+                                      "FROM games g JOIN runs ON runs.id = g.run "
+                                      "JOIN players ON players.id = runs.player "
+                                      "WHERE g.mode = $1 AND g.ranked AND g.played_ms >= $3 "
+                                      "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $2",
+                       sinceMs <= 0
+                           ? Params().Add(mode).Add(static_cast<int64_t>(count))
+                           : Params().Add(mode).Add(static_cast<int64_t>(count)).Add(sinceMs)));
         lost = !top.Ok();
         entries.clear();
         for (int i = 0; i < top.Rows(); ++i) {
             RankingEntry entry;
-            entry.rank = static_cast<int>(top.Int(i, 0));
-            entry.name = top.Text(i, 1);
-            entry.score = static_cast<int>(top.Int(i, 2));
-            entry.playedMs = top.Int(i, 3);
-            entry.run = top.Int(i, 4);
+            entry.name = top.Text(i, 0);
+            entry.score = static_cast<int>(top.Int(i, 1));
+            entry.playedMs = top.Int(i, 2);
+            entry.run = top.Int(i, 3);
             entries.push_back(entry);
         }
+        RankInOrder(entries);
         return !lost;
     });
 }
@@ -738,6 +779,15 @@ Moderation PostgresModerateRun(Store& store, int64_t runId, int64_t moderatorId,
             return Moderation::Unknown;
         if (std::find(from.begin(), from.end(), run.Text(0, 0)) == from.end())
             return Moderation::NotApplicable;
+        // The game's count moves with its ranking (a held game approved, a
+        // ranked one removed).
+        Result game(
+            Run(db, "SELECT mode, score, ranked FROM games WHERE run = $1", Params().Add(runId)));
+        if (!game.Ok())
+            return Moderation::Unavailable;
+        if (game.Rows() == 1 && game.Bool(0, 2) != ranked &&
+            !CountRankedGames(db, game.Text(0, 0), game.Int(0, 1), ranked ? 1 : -1))
+            return Moderation::Unavailable;
         bool done =
             Result(Run(db, "UPDATE runs SET status = $1, reason = $2 WHERE id = $3",
                        Params().Add(to).Add(reason).Add(runId)))
@@ -752,6 +802,49 @@ Moderation PostgresModerateRun(Store& store, int64_t runId, int64_t moderatorId,
                 .Ok() &&
             Commit(db);
         return done ? Moderation::Done : Moderation::Unavailable;
+    });
+}
+
+// The bucket refilled to now and a token taken, in one statement: two
+// processes taking the same client's last token cannot both have it (the
+// row is locked by the first). No row back: the bucket is empty.
+SharedToken PostgresTakeSharedToken(Store& store, const std::string& bucket,
+                                    const std::string& address, double perSecond, double burst,
+                                    int64_t nowMs, int& retryAfterSeconds) {
+    return WithConnection(store, SharedToken::Unavailable, [&](PGconn* db, bool& lost) {
+        Params asked = Params().Add(bucket).Add(address).Add(std::to_string(burst));
+        asked.Add(nowMs).Add(std::to_string(perSecond));
+        Result taken(Run(db,
+                         "INSERT INTO rate_buckets AS b (bucket, address, tokens, at_ms) "
+                         "VALUES ($1, $2, $3::float8 - 1, $4) "
+                         "ON CONFLICT (bucket, address) DO UPDATE SET "
+                         "tokens = least($3::float8, b.tokens + greatest($4 - b.at_ms, 0) * "
+                         "$5::float8 / 1000) - 1, at_ms = greatest($4, b.at_ms) "
+                         "WHERE least($3::float8, b.tokens + greatest($4 - b.at_ms, 0) * "
+                         "$5::float8 / 1000) >= 1 "
+                         "RETURNING tokens",
+                         asked));
+        if (!taken.Ok()) {
+            lost = true;
+            return SharedToken::Unavailable;
+        }
+        if (taken.Rows() == 1)
+            return SharedToken::Taken;
+        Result left(Run(db,
+                        "SELECT least($3::float8, tokens + greatest($4 - at_ms, 0) * "
+                        "$5::float8 / 1000) FROM rate_buckets WHERE bucket = $1 AND address = $2",
+                        asked));
+        double tokens = left.Rows() == 1 ? std::stod(left.Text(0, 0)) : 0.0;
+        retryAfterSeconds =
+            std::max(1, static_cast<int>(std::ceil((1.0 - tokens) / std::max(perSecond, 1e-9))));
+        return SharedToken::Refused;
+    });
+}
+
+void PostgresForgetSharedBuckets(Store& store, int64_t beforeMs) {
+    WithConnection(store, false, [&](PGconn* db, bool&) {
+        return Result(Run(db, "DELETE FROM rate_buckets WHERE at_ms < $1", Params().Add(beforeMs)))
+            .Ok();
     });
 }
 
@@ -773,17 +866,14 @@ bool PostgresFillSkeletons(Store& store, std::string (*skeleton)(const std::stri
 }  // namespace
 
 const StoreBackend kPostgresStore = {
-    "postgresql://",        PostgresOpenStore,
-    PostgresCloseStore,     PostgresAddTicket,
-    PostgresReadTicket,     PostgresStoreRun,
-    PostgresClaimName,      PostgresFindSameSubmission,
-    PostgresTakeQueuedRun,  PostgresFinishRun,
-    PostgresRankedAbove,    PostgresKeyRecordOf,
-    PostgresLookUpRun,      PostgresTopGames,
-    PostgresRunReplay,      PostgresQueuedRunCount,
-    PostgresNoteGameStart,  PostgresFindGameStart,
-    PostgresAddModerator,   PostgresFindModerator,
-    PostgresRunsWithStatus, PostgresApprovedGamesBefore,
-    PostgresModerateRun,    PostgresFillSkeletons,
+    "postgresql://",         PostgresOpenStore,           PostgresCloseStore,
+    PostgresAddTicket,       PostgresReadTicket,          PostgresStoreRun,
+    PostgresClaimName,       PostgresFindSameSubmission,  PostgresTakeQueuedRun,
+    PostgresRenewLease,      PostgresFinishRun,           PostgresRankedAbove,
+    PostgresKeyRecordOf,     PostgresLookUpRun,           PostgresTopGames,
+    PostgresRunReplay,       PostgresQueuedRunCount,      PostgresNoteGameStart,
+    PostgresFindGameStart,   PostgresAddModerator,        PostgresFindModerator,
+    PostgresRunsWithStatus,  PostgresApprovedGamesBefore, PostgresModerateRun,
+    PostgresTakeSharedToken, PostgresForgetSharedBuckets, PostgresFillSkeletons,
     PostgresBackUp,
 };

@@ -1,27 +1,76 @@
-// The store in one SQLite file: WAL, synchronous writes.
+// The store in one SQLite file: WAL, synchronous writes. One writer
+// connection, one write at a time; reads on a pool of read-only connections
+// beside it, which WAL lets go on during a write and beside each other.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "server/store/migrations.h"
 #include "server/store/store_backend.h"
 
 namespace {
 
+constexpr int kReadersMax = 16;  // as many as the HTTP workers
+
 struct SqliteEngine {
-    sqlite3* db = nullptr;
-    std::mutex lock;  // one connection, one statement at a time
+    std::string path;
+    sqlite3* db = nullptr;  // the writer
+    std::mutex lock;        // one write at a time
+    std::mutex readersLock;
+    std::condition_variable readerFreed;
+    std::vector<sqlite3*> idleReaders;
+    int readers = 0;
 };
 
 SqliteEngine& EngineOf(Store& store) {
     return *static_cast<SqliteEngine*>(store.engine);
 }
+
+// A read-only connection of the pool for one read, given back when it goes;
+// opened when none is idle, up to kReadersMax (then the read waits for one).
+// Null `db` when the file cannot be opened.
+struct Reader {
+    SqliteEngine& engine;
+    sqlite3* db = nullptr;
+    explicit Reader(SqliteEngine& engine) : engine(engine) {
+        std::unique_lock<std::mutex> hold(engine.readersLock);
+        engine.readerFreed.wait(
+            hold, [&] { return !engine.idleReaders.empty() || engine.readers < kReadersMax; });
+        if (!engine.idleReaders.empty()) {
+            db = engine.idleReaders.back();
+            engine.idleReaders.pop_back();
+            return;
+        }
+        engine.readers += 1;
+        hold.unlock();
+        if (sqlite3_open_v2(engine.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            db = nullptr;
+            std::lock_guard<std::mutex> again(engine.readersLock);
+            engine.readers -= 1;
+            engine.readerFreed.notify_one();
+            return;
+        }
+        sqlite3_busy_timeout(db, 5000);
+    }
+    ~Reader() {
+        if (db == nullptr)
+            return;
+        std::lock_guard<std::mutex> hold(engine.readersLock);
+        engine.idleReaders.push_back(db);
+        engine.readerFreed.notify_one();
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+};
 
 // A prepared statement, finalised when it goes.
 struct Statement {
@@ -79,6 +128,18 @@ struct Transaction {
     }
 };
 
+// The count of ranked games at a score moved by `change` (a game ranked, or
+// no longer), in the caller's transaction.
+bool CountRankedGames(sqlite3* db, const std::string& mode, int score, int change) {
+    return Statement(db,
+                     "INSERT INTO score_counts (mode, score, games) VALUES (?, ?, ?) "
+                     "ON CONFLICT (mode, score) DO UPDATE SET games = games + excluded.games")
+        .Bind(1, mode)
+        .Bind(2, score)
+        .Bind(3, change)
+        .Done();
+}
+
 int64_t SchemaVersion(sqlite3* db) {
     Statement version(db, "SELECT coalesce(max(version), 0) FROM schema_version");
     return version.Row() ? version.Int(0) : 0;
@@ -87,6 +148,8 @@ int64_t SchemaVersion(sqlite3* db) {
 void SqliteCloseStore(Store& store) {
     if (store.engine == nullptr)
         return;
+    for (sqlite3* reader : EngineOf(store).idleReaders)
+        sqlite3_close(reader);
     sqlite3_close(EngineOf(store).db);
     delete &EngineOf(store);
     store.engine = nullptr;
@@ -96,6 +159,7 @@ bool SqliteOpenStore(Store& store, const std::string& database, std::string& rea
     std::string path = database.substr(7);  // after "sqlite:"
     store.engine = new SqliteEngine;
     SqliteEngine& engine = EngineOf(store);
+    engine.path = path;
     if (sqlite3_open_v2(path.c_str(), &engine.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         reason = path + ": " + (engine.db != nullptr ? sqlite3_errmsg(engine.db) : "cannot open");
@@ -158,9 +222,10 @@ TicketRead TicketIn(sqlite3* db, const std::string& id, TicketRow& row) {
 }
 
 TicketRead SqliteReadTicket(Store& store, const std::string& id, TicketRow& row) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    return TicketIn(engine.db, id, row);
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return TicketRead::Unavailable;
+    return TicketIn(reader.db, id, row);
 }
 
 // The player who owns `name` for `keyHash`, made if the name is new: the
@@ -295,6 +360,16 @@ bool SqliteTakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun
            transaction.Commit();
 }
 
+bool SqliteRenewLease(Store& store, int64_t runId, int64_t untilMs) {
+    SqliteEngine& engine = EngineOf(store);
+    std::lock_guard<std::mutex> hold(engine.lock);
+    return Statement(engine.db,
+                     "UPDATE runs SET lease_until_ms = ? WHERE id = ? AND status = 'queued'")
+        .Bind(1, untilMs)
+        .Bind(2, runId)
+        .Done();
+}
+
 bool SqliteFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
     SqliteEngine& engine = EngineOf(store);
     std::lock_guard<std::mutex> hold(engine.lock);
@@ -325,24 +400,35 @@ bool SqliteFinishRun(Store& store, int64_t runId, const Verdict& verdict) {
              .Bind(8, verdict.hand)
              .Done())
         return false;
+    if (verdict.status == "ranked" && !CountRankedGames(engine.db, verdict.mode, verdict.score, 1))
+        return false;
     return transaction.Commit();
 }
 
 int64_t SqliteRankedAbove(Store& store, const std::string& mode, int64_t sinceMs, int score,
                           int limit) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement above(engine.db,
-                    "SELECT count(*) FROM (SELECT 1 FROM games WHERE mode = ? AND ranked = 1 "
-                    "AND score > ? AND played_ms >= ? LIMIT ?)");
-    above.Bind(1, mode).Bind(2, score).Bind(3, sinceMs).Bind(4, limit);
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return -1;
+    if (sinceMs <= 0) {
+        Statement above(reader.db,
+                        "SELECT min(coalesce(sum(games), 0), ?) FROM score_counts "
+                        "WHERE mode = ? AND score > ?");
+        above.Bind(1, limit).Bind(2, mode).Bind(3, score);
+        return above.Row() ? above.Int(0) : -1;
+    }
+    Statement above(reader.db,
+                    "SELECT count(*) FROM (SELECT 1 FROM games INDEXED BY games_by_period "
+                    "WHERE mode = ? AND ranked = 1 AND played_ms >= ? AND score > ? LIMIT ?)");
+    above.Bind(1, mode).Bind(2, sinceMs).Bind(3, score).Bind(4, limit);
     return above.Row() ? above.Int(0) : -1;
 }
 
 bool SqliteKeyRecordOf(Store& store, int64_t runId, const std::string& mode, KeyRecord& record) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement best(engine.db,
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return false;
+    Statement best(reader.db,
                    "SELECT coalesce(max(g.score), -1) FROM runs r JOIN games g ON g.run = r.id "
                    "WHERE r.player = (SELECT player FROM runs WHERE id = ?) AND g.mode = ? "
                    "AND r.status = 'ranked' AND EXISTS (SELECT 1 FROM moderation m "
@@ -351,7 +437,7 @@ bool SqliteKeyRecordOf(Store& store, int64_t runId, const std::string& mode, Key
     if (!best.Row())
         return false;
     record.bestApproved = static_cast<int>(best.Int(0));
-    Statement latest(engine.db,
+    Statement latest(reader.db,
                      "SELECT m.action FROM moderation m JOIN runs r ON r.id = m.run "
                      "WHERE r.player = (SELECT player FROM runs WHERE id = ?) "
                      "ORDER BY m.id DESC LIMIT 1");
@@ -365,9 +451,10 @@ bool SqliteKeyRecordOf(Store& store, int64_t runId, const std::string& mode, Key
 
 RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHash,
                           RunState& state) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement run(engine.db,
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return RunLookup::Unavailable;
+    Statement run(reader.db,
                   "SELECT runs.status, runs.reason, players.key_hash FROM runs "
                   "JOIN players ON players.id = runs.player WHERE runs.id = ?");
     run.Bind(1, runId);
@@ -377,13 +464,13 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
         return RunLookup::WrongKey;
     state.status = run.Text(0);
     state.reason = run.Text(1);
-    Statement game(engine.db,
+    Statement game(reader.db,
                    "SELECT g.mode, g.score, g.ranked, g.held_rank, g.held_board, "
-                   "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
-                   " AND o.score > g.score), "
-                   "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
-                   " AND o.score < g.score), "
-                   "(SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1) "
+                   "(SELECT coalesce(sum(c.games), 0) FROM score_counts c "
+                   " WHERE c.mode = g.mode AND c.score > g.score), "
+                   "(SELECT coalesce(sum(c.games), 0) FROM score_counts c "
+                   " WHERE c.mode = g.mode AND c.score < g.score), "
+                   "(SELECT coalesce(sum(c.games), 0) FROM score_counts c WHERE c.mode = g.mode) "
                    "FROM games g WHERE g.run = ?");
     game.Bind(1, runId);
     while (game.Row()) {
@@ -402,28 +489,35 @@ RunLookup SqliteLookUpRun(Store& store, int64_t runId, const std::string& keyHas
 
 bool SqliteTopGames(Store& store, const std::string& mode, int64_t sinceMs, int count,
                     std::vector<RankingEntry>& entries) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    // Ranks count the better scores of the period: equal scores share a rank.
-    Statement top(engine.db,
-                  "SELECT (SELECT count(*) FROM games o WHERE o.mode = g.mode AND o.ranked = 1 "
-                  "        AND o.played_ms >= ? AND o.score > g.score) + 1, "
-                  "       players.name, g.score, g.played_ms, g.run "
-                  "FROM games g JOIN runs ON runs.id = g.run "
-                  "JOIN players ON players.id = runs.player "
-                  "WHERE g.mode = ? AND g.ranked = 1 AND g.played_ms >= ? "
-                  "ORDER BY g.score DESC, g.played_ms, g.id LIMIT ?");
-    top.Bind(1, sinceMs).Bind(2, mode).Bind(3, sinceMs).Bind(4, count);
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return false;
+    // All time from the scores' index, best first, read no further than the
+    // board; a period from its own games.
+    Statement top(reader.db, sinceMs <= 0
+                                 ? "SELECT players.name, g.score, g.played_ms, g.run "
+                                   "FROM games g INDEXED BY games_by_score "
+                                   "JOIN runs ON runs.id = g.run "
+                                   "JOIN players ON players.id = runs.player "
+                                   "WHERE g.mode = ?1 AND g.ranked = 1 "
+                                   "ORDER BY g.score DESC, g.played_ms, g.id LIMIT ?3"
+                                 : "SELECT players.name, g.score, g.played_ms, g.run "
+                                   "FROM games g INDEXED BY games_by_period "
+                                   "JOIN runs ON runs.id = g.run "
+                                   "JOIN players ON players.id = runs.player "
+                                   "WHERE g.mode = ?1 AND g.ranked = 1 AND g.played_ms >= ?2 "
+                                   "ORDER BY g.score DESC, g.played_ms, g.id LIMIT ?3");
+    top.Bind(1, mode).Bind(2, sinceMs).Bind(3, count);
     entries.clear();
     while (top.Row()) {
         RankingEntry entry;
-        entry.rank = static_cast<int>(top.Int(0));
-        entry.name = top.Text(1);
-        entry.score = static_cast<int>(top.Int(2));
-        entry.playedMs = top.Int(3);
-        entry.run = top.Int(4);
+        entry.name = top.Text(0);
+        entry.score = static_cast<int>(top.Int(1));
+        entry.playedMs = top.Int(2);
+        entry.run = top.Int(3);
         entries.push_back(entry);
     }
+    RankInOrder(entries);
     return !top.Failed();
 }
 
@@ -431,9 +525,10 @@ SubmittedRunLookup SqliteFindSameSubmission(Store& store, const std::string& tic
                                             const std::string& keyHash,
                                             const std::vector<unsigned char>& replay,
                                             int64_t& runId, std::string& nextTicket) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement run(engine.db,
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return SubmittedRunLookup::Unavailable;
+    Statement run(reader.db,
                   "SELECT runs.id, runs.next_ticket, runs.replay, players.key_hash FROM runs "
                   "JOIN players ON players.id = runs.player "
                   "WHERE runs.ticket = ? OR runs.next_ticket = ?");
@@ -449,9 +544,10 @@ SubmittedRunLookup SqliteFindSameSubmission(Store& store, const std::string& tic
 }
 
 ReplayLookup SqliteRunReplay(Store& store, int64_t runId, StoredReplay& stored) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement run(engine.db,
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return ReplayLookup::Unavailable;
+    Statement run(reader.db,
                   "SELECT runs.replay, runs.status, players.key_hash FROM runs "
                   "JOIN players ON players.id = runs.player WHERE runs.id = ?");
     run.Bind(1, runId);
@@ -464,9 +560,10 @@ ReplayLookup SqliteRunReplay(Store& store, int64_t runId, StoredReplay& stored) 
 }
 
 int64_t SqliteQueuedRunCount(Store& store, int64_t& oldestSubmittedMs) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement queued(engine.db,
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return -1;
+    Statement queued(reader.db,
                      "SELECT count(*), coalesce(min(submitted_ms), 0) FROM runs "
                      "WHERE status = 'queued'");
     if (!queued.Row())
@@ -541,9 +638,10 @@ StartNote SqliteNoteGameStart(Store& store, const std::string& ticket, int64_t f
 
 StartLookup SqliteFindGameStart(Store& store, const std::string& rootTicket, int64_t frame,
                                 int64_t& atMs) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement start(engine.db, "SELECT at_ms FROM game_starts WHERE ticket = ? AND frame = ?");
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return StartLookup::Unavailable;
+    Statement start(reader.db, "SELECT at_ms FROM game_starts WHERE ticket = ? AND frame = ?");
     start.Bind(1, rootTicket).Bind(2, frame);
     if (!start.Row())
         return start.Failed() ? StartLookup::Unavailable : StartLookup::Unknown;
@@ -565,9 +663,10 @@ bool SqliteAddModerator(Store& store, const std::string& name, const std::string
 
 ModeratorLookup SqliteFindModerator(Store& store, const std::string& tokenHash, int64_t& id,
                                     std::string& name) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement moderator(engine.db, "SELECT id, name FROM moderators WHERE token_hash = ?");
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return ModeratorLookup::Unavailable;
+    Statement moderator(reader.db, "SELECT id, name FROM moderators WHERE token_hash = ?");
     moderator.Bind(1, tokenHash);
     if (!moderator.Row())
         return moderator.Failed() ? ModeratorLookup::Unavailable : ModeratorLookup::Unknown;
@@ -603,18 +702,20 @@ bool ModeratedRuns(Statement& listed, std::vector<ModeratedRun>& runs) {
 
 bool SqliteRunsWithStatus(Store& store, const std::string& status, int count,
                           std::vector<ModeratedRun>& runs) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement listed(engine.db, status == "held" ? kHeldRuns : kRunsOfStatus);
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return false;
+    Statement listed(reader.db, status == "held" ? kHeldRuns : kRunsOfStatus);
     listed.Bind(1, status).Bind(2, count);
     return ModeratedRuns(listed, runs);
 }
 
 bool SqliteApprovedGamesBefore(Store& store, int64_t runId, int count,
                                std::vector<ModeratedRun>& runs) {
-    SqliteEngine& engine = EngineOf(store);
-    std::lock_guard<std::mutex> hold(engine.lock);
-    Statement listed(engine.db, kApprovedBefore);
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return false;
+    Statement listed(reader.db, kApprovedBefore);
     listed.Bind(1, runId).Bind(2, runId).Bind(3, count);
     return ModeratedRuns(listed, runs);
 }
@@ -633,7 +734,18 @@ Moderation SqliteModerateRun(Store& store, int64_t runId, int64_t moderatorId,
     std::string status = run.Text(0);
     if (std::find(from.begin(), from.end(), status) == from.end())
         return Moderation::NotApplicable;
-    bool done = Statement(engine.db, "UPDATE runs SET status = ?, reason = ? WHERE id = ?")
+    // The game's count moves with its ranking (a held game approved, a
+    // ranked one removed).
+    Statement game(engine.db, "SELECT mode, score, ranked FROM games WHERE run = ?");
+    game.Bind(1, runId);
+    bool counted = true;
+    if (game.Row() && (game.Int(2) != 0) != ranked)
+        counted = CountRankedGames(engine.db, game.Text(0), static_cast<int>(game.Int(1)),
+                                   ranked ? 1 : -1);
+    else if (game.Failed())
+        counted = false;
+    bool done = counted &&
+                Statement(engine.db, "UPDATE runs SET status = ?, reason = ? WHERE id = ?")
                     .Bind(1, to)
                     .Bind(2, reason)
                     .Bind(3, runId)
@@ -687,6 +799,7 @@ const StoreBackend kSqliteStore = {
     SqliteClaimName,
     SqliteFindSameSubmission,
     SqliteTakeQueuedRun,
+    SqliteRenewLease,
     SqliteFinishRun,
     SqliteRankedAbove,
     SqliteKeyRecordOf,
@@ -701,6 +814,8 @@ const StoreBackend kSqliteStore = {
     SqliteRunsWithStatus,
     SqliteApprovedGamesBefore,
     SqliteModerateRun,
+    nullptr,  // one process: its rate limits in its memory
+    nullptr,
     SqliteFillSkeletons,
     SqliteBackUp,
 };

@@ -34,6 +34,11 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     std::vector<unsigned char> gameTaken = PlayGame(taken.seed);
     std::vector<unsigned char> gameOfBot = PlayGame(bot.seed, "bot");
     SetOff({&a, &b, &moved, &taken, &bot});
+    // The day's board before any game, as a reader keeps it (its tag).
+    httplib::Result emptyBoard = Client().Get("/api/v1/rankings/normal?period=day");
+    ASSERT_TRUE(emptyBoard);
+    std::string emptyTag = emptyBoard->get_header_value("ETag");
+    EXPECT_EQ(emptyTag.size(), 26u) << "a strong tag of the board's bytes";
 
     // Another run's seed is refused at once, whatever the time.
     Ticket other = TakeTicket();
@@ -133,6 +138,21 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     EXPECT_EQ(names, (std::vector<std::string>{sqlName, scriptName}));
     EXPECT_EQ(first["rank"], 1);
     EXPECT_EQ(Get("/api/v1/rankings/hard").body["entries"].size(), 0u);
+    // Answered from memory, the verdicts seen at once: the reader's old copy
+    // is sent anew, the copy it now holds confirmed without its bytes.
+    httplib::Result newBoard =
+        Client().Get("/api/v1/rankings/normal?period=day", {{"If-None-Match", emptyTag}});
+    ASSERT_TRUE(newBoard);
+    EXPECT_EQ(newBoard->status, 200);
+    std::string newTag = newBoard->get_header_value("ETag");
+    EXPECT_NE(newTag, emptyTag);
+    httplib::Result held =
+        Client().Get("/api/v1/rankings/normal?period=day", {{"If-None-Match", newTag}});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 304);
+    EXPECT_TRUE(held->body.empty());
+    EXPECT_EQ(held->get_header_value("ETag"), newTag);
+    EXPECT_EQ(held->get_header_value("Cache-Control"), "public, max-age=10");
 
     // The replay downloads as submitted.
     httplib::Result replay =
@@ -151,6 +171,12 @@ TEST_P(ServerTest, RealGamesAreRankedWithTheScoresTheServerReachedAndForgedOnesA
     EXPECT_EQ(page->body.find("<b>x</b>"), std::string::npos);
     EXPECT_NE(page->body.find("&#39;);DROP TABLE--"), std::string::npos);
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+    httplib::Result samePage =
+        Client().Get("/rankings", {{"If-None-Match", page->get_header_value("ETag")}});
+    ASSERT_TRUE(samePage);
+    EXPECT_EQ(samePage->status, 304);
+    EXPECT_NE(samePage->get_header_value("Content-Security-Policy").find("default-src 'none'"),
               std::string::npos);
 }
 
@@ -521,8 +547,8 @@ TEST_P(ServerTest, TheInterfaceAnswersUnknownThingsWithTheFittingStatus) {
 // Too many requests from one address, too many runs waiting, and clients
 // that never finish their requests.
 TEST_P(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
-    ASSERT_TRUE(StartServer(
-        {"--rate-limit", "60", "--queue-limit", "1", "--no-verification", "--body-timeout", "3"}));
+    ASSERT_TRUE(StartServer({"--rate-limit", "60", "--read-limit", "60", "--queue-limit", "1",
+                             "--no-verification", "--body-timeout", "3"}));
     // A burst of 20 tickets, then one a second.
     std::vector<Ticket> tickets;
     for (int i = 0; i < 20; ++i)
@@ -531,6 +557,22 @@ TEST_P(ServerTest, AbuseIsAnsweredWithRetryAfterAndSlowClientsAreCutOff) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 429);
     EXPECT_GE(std::atoi(refused->get_header_value("Retry-After").c_str()), 1);
+    // Reads too: a burst of 200, then one a second (--read-limit 60), boards
+    // from memory or not; a ticket's bucket is apart from them.
+    int answered = 0, refusedReads = 0;
+    for (int i = 0; i < 240; ++i) {
+        const char* paths[] = {"/api/v1/rankings/normal", "/rankings", "/api/v1/runs/1"};
+        httplib::Result read = Client().Get(paths[i % 3], {{"X-Player-Key", kKeyA}});
+        ASSERT_TRUE(read);
+        answered += read->status != 429;
+        refusedReads += read->status == 429;
+        if (read->status == 429) {
+            EXPECT_GE(std::atoi(read->get_header_value("Retry-After").c_str()), 1);
+        }
+    }
+    EXPECT_GE(answered, 200);
+    EXPECT_GE(refusedReads, 20) << "a token a second at most came back meanwhile";
+    EXPECT_EQ(Get("/api/v1/health").status, 200) << "the operator's check is no read of a player's";
 
     // One run waits (this process verifies none): the next is refused for now.
     EXPECT_EQ(Submit(tickets[0].id, "player", kKeyA, IdleReplay(tickets[0].seed, 60)).status, 202);

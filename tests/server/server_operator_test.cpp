@@ -218,25 +218,53 @@ TEST_P(BackupTest, ACopyTakenWhilePlayersPlayIsWholeAndServesAgain) {
 class ProxyTest : public ServerTest {};
 
 TEST_P(ProxyTest, TheRateLimitSeesTheClientATrustedProxyNames) {
-    auto ticketsGiven = [this](int asked) {
+    // Each request's X-Forwarded-For lines, made for its number.
+    using Lines = std::vector<std::string> (*)(int i);
+    auto ticketsGiven = [this](int asked, Lines lines) {
         int given = 0;
         for (int i = 0; i < asked; ++i) {
-            httplib::Headers from{
-                {"X-Forwarded-For", "198.51.100.7, 203.0.113." + std::to_string(i + 1)}};
+            httplib::Headers from;
+            for (const std::string& line : lines(i))
+                from.emplace("X-Forwarded-For", line);
             httplib::Result answer = Client().Post("/api/v1/tickets", from, "", "application/json");
             if (answer && answer->status == 201)
                 ++given;
         }
         return given;
     };
+    auto manyClients = [](int i) {
+        return std::vector<std::string>{"198.51.100.7, 203.0.113." + std::to_string(i + 1)};
+    };
     ASSERT_TRUE(StartServer({"--rate-limit", "60", "--trusted-proxy", "127.0.0.1"}));
-    EXPECT_EQ(ticketsGiven(25), 25) << "25 clients behind the proxy, one ticket each";
+    EXPECT_EQ(ticketsGiven(25, manyClients), 25) << "25 clients behind the proxy, one ticket each";
+    // One client who writes its own line, changed at every request, before
+    // the line the proxy adds (HAProxy's option forwardfor): one bucket.
+    EXPECT_EQ(ticketsGiven(25,
+                           [](int i) {
+                               return std::vector<std::string>{"192.0.2." + std::to_string(i + 1),
+                                                               "203.0.113.200"};
+                           }),
+              20)
+        << "a forged line before the proxy's is the client's own word";
+    // Through two trusted hops (the proxy named itself on the way): the
+    // right-most address that is no trusted proxy's.
+    EXPECT_EQ(ticketsGiven(25,
+                           [](int i) {
+                               return std::vector<std::string>{"192.0.2." + std::to_string(i + 1) +
+                                                               ", 203.0.113.201, 127.0.0.1"};
+                           }),
+              20)
+        << "one client through two proxies";
+    EXPECT_EQ(ticketsGiven(5, [](int) { return std::vector<std::string>{"203.0.113.200, bogus"}; }),
+              5)
+        << "a broken entry: the proxy itself is the client (its bucket is fresh)";
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
     server_ = -1;
 
     ASSERT_TRUE(StartServer({"--rate-limit", "60"}));
-    EXPECT_EQ(ticketsGiven(25), 20) << "an untrusted peer's X-Forwarded-For is its own word";
+    EXPECT_EQ(ticketsGiven(25, manyClients), 20)
+        << "an untrusted peer's X-Forwarded-For is its own word";
 }
 
 std::vector<json> LogLines(const std::string& text) {

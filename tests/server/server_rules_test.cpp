@@ -2,12 +2,17 @@
 // players' names, simple bots' clicking, and the store's ranks, periods and
 // percentiles over a real SQLite file and a real PostgreSQL.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "server/rules/hand_model.h"
 #include "server/rules/player_names.h"
@@ -413,6 +418,9 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     ASSERT_TRUE(TakeQueuedRun(store_, 20, 1000, taken));
     EXPECT_FALSE(TakeQueuedRun(store_, 500, 1000, taken)) << "leased until 1020";
     EXPECT_TRUE(TakeQueuedRun(store_, 1020, 1000, taken)) << "the lease ran out";
+    EXPECT_TRUE(RenewLease(store_, taken.id, 4000)) << "renewed while it is verified";
+    EXPECT_FALSE(TakeQueuedRun(store_, 3999, 1000, taken)) << "held by its renewal";
+    EXPECT_TRUE(TakeQueuedRun(store_, 4000, 1000, taken)) << "its renewals stopped";
     EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", ""}));
     EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", ""}));
     EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
@@ -491,6 +499,148 @@ TEST_P(StoreTest, BoardsCountAboveAScoreAndKeysKeepTheirRecordWithTheModerators)
     EXPECT_EQ(ModerateRun(store_, third, moderator, "approve", "", 11000), Moderation::Done);
     EXPECT_FALSE(record(third, "normal").watched) << "cleared by a later approval";
     EXPECT_FALSE(record(Ranked("bob", "normal", 5, 12000), "normal").watched) << "per key";
+}
+
+// The standings and boards the store keeps by counting, against a count of
+// every game: random games with many ties over a fortnight, some held and
+// approved, some ranked and removed, some refused or removed while held.
+TEST_P(StoreTest, StandingsAndBoardsAgreeWithACountOfEveryGame) {
+    ASSERT_TRUE(AddModerator(store_, "mod", "token-hash", 1));
+    int64_t moderator = 0;
+    std::string name;
+    ASSERT_EQ(FindModerator(store_, "token-hash", moderator, name), ModeratorLookup::Found);
+    struct Game {
+        int64_t run;
+        const char* mode;
+        int score;
+        int64_t playedMs;
+        bool ranked;
+    };
+    const int64_t day = 86400000;
+    std::mt19937 random(20261218);
+    std::vector<Game> games;
+    const char* modes[] = {"normal", "hard"};
+    for (int i = 0; i < 160; ++i) {
+        const char* mode = modes[random() % 2];
+        int score = static_cast<int>(random() % 12) * 5;  // few scores: many ties
+        int64_t played = static_cast<int64_t>(random() % 14) * day + static_cast<int64_t>(i);
+        int fate = static_cast<int>(random() % 6);
+        const char* status = fate == 0 ? "held" : fate == 1 ? "unranked" : "ranked";
+        Game game{Ranked("p" + std::to_string(i), mode, score, played, status), mode, score, played,
+                  fate >= 2};
+        if (fate == 0) {
+            int decision = static_cast<int>(random() % 3);
+            const char* action = decision == 0 ? "approve" : decision == 1 ? "refuse" : "remove";
+            ASSERT_EQ(ModerateRun(store_, game.run, moderator, action, "", 2), Moderation::Done);
+            game.ranked = decision == 0;
+        } else if (fate == 5) {
+            ASSERT_EQ(ModerateRun(store_, game.run, moderator, "remove", "", 2), Moderation::Done);
+            game.ranked = false;
+        }
+        EXPECT_EQ(ModerateRun(store_, game.run, moderator, "approve", "", 3),
+                  Moderation::NotApplicable)
+            << "approved once only";
+        games.push_back(game);
+    }
+    for (const Game& game : games) {
+        RunState state;
+        ASSERT_EQ(
+            LookUpRun(store_, game.run, "hash-p" + std::to_string(&game - games.data()), state),
+            RunLookup::Found);
+        if (!game.ranked) {
+            for (const GameStanding& standing : state.games)
+                EXPECT_EQ(standing.rank, 0) << "run " << game.run << " is not ranked";
+            continue;
+        }
+        int64_t higher = 0, lower = 0, all = 0;
+        for (const Game& other : games) {
+            if (!other.ranked || std::string(other.mode) != game.mode)
+                continue;
+            ++all;
+            higher += other.score > game.score;
+            lower += other.score < game.score;
+        }
+        ASSERT_EQ(state.games.size(), 1u);
+        EXPECT_EQ(state.games[0].rank, higher + 1) << "run " << game.run;
+        EXPECT_NEAR(state.games[0].percentile, 100.0 * lower / all, 1e-9) << "run " << game.run;
+    }
+    for (const char* mode : modes) {
+        for (int64_t since : {int64_t{0}, 7 * day, 13 * day, 20 * day}) {
+            std::vector<Game> period;
+            for (const Game& game : games) {
+                if (game.ranked && game.mode == std::string(mode) && game.playedMs >= since)
+                    period.push_back(game);
+            }
+            std::sort(period.begin(), period.end(), [](const Game& a, const Game& b) {
+                return a.score != b.score ? a.score > b.score : a.playedMs < b.playedMs;
+            });
+            std::vector<RankingEntry> board = Top(mode, since, 10);
+            ASSERT_EQ(board.size(), std::min<size_t>(10, period.size())) << mode << " " << since;
+            for (size_t i = 0; i < board.size(); ++i) {
+                int better = 0;
+                for (const Game& other : period)
+                    better += other.score > period[i].score;
+                EXPECT_EQ(board[i].run, period[i].run) << mode << " since " << since << " #" << i;
+                EXPECT_EQ(board[i].rank, better + 1) << mode << " since " << since << " #" << i;
+            }
+            for (int score : {-1, 0, 25, 55}) {
+                int64_t above = 0;
+                for (const Game& other : period)
+                    above += other.score > score;
+                EXPECT_EQ(RankedAbove(store_, mode, since, score, 10), std::min<int64_t>(above, 10))
+                    << mode << " since " << since << " above " << score;
+            }
+        }
+    }
+}
+
+// Reads do not wait on a write: while another connection holds what a
+// submission must write and the submission waits for it, boards, standings
+// and tickets are read at once (SQLite: the file's write lock, beside the
+// store's pool of readers; PostgreSQL: the tickets table's).
+TEST_P(StoreTest, ReadsGoOnWhileAWriteWaits) {
+    int64_t run = Ranked("reader", "normal", 40, 1000);
+    sqlite3* other = nullptr;
+    PGconn* otherPostgres = nullptr;
+    auto otherSays = [&](const char* sql) {
+        if (otherPostgres == nullptr)
+            return sqlite3_exec(other, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        PGresult* result = PQexec(otherPostgres, sql);
+        bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        return ok;
+    };
+    if (GetParam() == "sqlite") {
+        ASSERT_EQ(sqlite3_open(database_.substr(7).c_str(), &other), SQLITE_OK);
+        ASSERT_TRUE(otherSays("BEGIN IMMEDIATE; UPDATE tickets SET used = used"));
+    } else {
+        otherPostgres = PQconnectdb(database_.c_str());
+        ASSERT_EQ(PQstatus(otherPostgres), CONNECTION_OK);
+        ASSERT_TRUE(otherSays("BEGIN; LOCK TABLE tickets IN EXCLUSIVE MODE"));
+    }
+    std::atomic<bool> writing{false}, written{false}, added{false};
+    std::thread writer([&] {
+        writing = true;
+        added = AddTicket(store_, "waits", 1, 0, 1000000);
+        written = true;
+    });
+    while (!writing)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the write is waiting
+    EXPECT_FALSE(written) << "the write waits for the other connection's lock";
+    EXPECT_EQ(Top("normal", 0, 10).size(), 1u);
+    EXPECT_EQ(Top("normal", 500, 10).size(), 1u);
+    RunState state;
+    EXPECT_EQ(LookUpRun(store_, run, "hash-reader", state), RunLookup::Found);
+    uint32_t seed = 0;
+    int64_t issued = 0;
+    EXPECT_EQ(FindTicket(store_, "t1", 20, seed, issued), TicketState::Used);
+    EXPECT_FALSE(written) << "every read answered while the write still waited";
+    EXPECT_TRUE(otherSays("COMMIT"));
+    writer.join();
+    sqlite3_close(other);
+    PQfinish(otherPostgres);
+    EXPECT_TRUE(added) << "the write went on once the lock was free";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"), EngineName);
