@@ -18,9 +18,9 @@ test_packages=(googletest libgtest-dev libgmock-dev libxtst-dev xvfb x11-xkb-uti
 server_packages=(libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
 # The server's tests start a PostgreSQL 15 of their own (initdb, pg_ctl),
 # check its systemd unit (systemd-analyze) and talk to it as clients do
-# (cpp-httplib's client).
-server_test_packages=(postgresql-15 systemd libcpp-httplib-dev)
-bench_packages=(xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
+# (cpp-httplib's client); a cluster of servers behind HAProxy.
+server_test_packages=(postgresql-15 systemd libcpp-httplib-dev haproxy)
+bench_packages=(wrk xvfb x11-xkb-utils xkb-data xserver-xorg-core xserver-xorg-video-dummy openbox libx11-dev libxtst-dev
                 valgrind)
 fuzz_packages=(clang libclang-rt-14-dev)
 # Building and checking the Debian package: dpkg-shlibdeps, the validators.

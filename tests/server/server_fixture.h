@@ -111,6 +111,24 @@ protected:
                                   metrics ? &metricsPort_ : nullptr);
     }
 
+    // One more server process on the same database.
+    struct Process {
+        pid_t pid = -1;
+        int port = 0;
+    };
+    Process StartAnother(const std::vector<std::string>& arguments) {
+        pid_t before = server_;
+        int portBefore = port_;
+        Process process;
+        if (StartServer(arguments)) {
+            process.pid = server_;
+            process.port = port_;
+        }
+        server_ = before;
+        port_ = portBefore;
+        return process;
+    }
+
     httplib::Client Client() const {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(10, 0);

@@ -34,24 +34,6 @@ struct Acknowledged {
 
 class LoadTest : public ServerTest {
 protected:
-    // One more server process on the same database.
-    struct Process {
-        pid_t pid = -1;
-        int port = 0;
-    };
-    Process StartAnother(const std::vector<std::string>& arguments) {
-        pid_t before = server_;
-        int portBefore = port_;
-        Process process;
-        if (StartServer(arguments)) {
-            process.pid = server_;
-            process.port = port_;
-        }
-        server_ = before;
-        port_ = portBefore;
-        return process;
-    }
-
     static Reply Call(httplib::Client& client, const std::string& method, const std::string& path,
                       const std::string& body = "") {
         return ReplyOf(method == "GET" ? client.Get(path)
