@@ -144,6 +144,7 @@ int Serve(ServerState& state, ServerOptions& options) {
     if (!options.metricsHost.empty()) {
         HttpEngineLimits metricsLimits;
         metricsLimits.workers = 1;
+        metricsLimits.ioThreads = 1;
         metrics = OpenHttpEngine(
             options.metricsHost, options.metricsPort, metricsLimits,
             [&metricsRoutes](HttpRequest& request, HttpResponse& response) {

@@ -6,8 +6,10 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 namespace asio = boost::asio;
@@ -17,14 +19,17 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 struct HttpEngine {
-    // Touched on the I/O thread only; declared before the I/O context, whose
-    // end drops the last connections (and their counts).
+    // Declared before the I/O context, whose end drops the last connections
+    // (and their counts). A connection ends on any I/O thread.
+    std::mutex countsLock;
     int connections = 0;
     std::unordered_map<std::string, int> connectionsByAddress;
     HttpEngineLimits limits;
     HttpHandler handler;
     HttpLogger logger;
-    asio::io_context io{1};
+    // Run by limits.ioThreads threads; each connection's handlers run one at
+    // a time on a strand of its own.
+    asio::io_context io;
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptPause{io};
     std::unique_ptr<asio::thread_pool> workers;
@@ -42,12 +47,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
     Connection(HttpEngine& engine, tcp::socket socket, std::string address)
         : engine(engine),
           socket(std::move(socket)),
-          deadline(engine.io),
+          deadline(this->socket.get_executor()),
           buffer(engine.limits.headBytesMax + 16 * 1024),
           address(std::move(address)) {}
     ~Connection() {
         if (!counted)
             return;
+        std::lock_guard<std::mutex> hold(engine.countsLock);
         --engine.connections;
         auto found = engine.connectionsByAddress.find(address);
         if (found != engine.connectionsByAddress.end() && --found->second == 0)
@@ -336,7 +342,8 @@ std::string AddressOf(const tcp::endpoint& endpoint) {
 }
 
 void Accept(HttpEngine& engine) {
-    engine.acceptor.async_accept(engine.io, [&engine](beast::error_code error, tcp::socket socket) {
+    engine.acceptor.async_accept(asio::make_strand(engine.io), [&engine](beast::error_code error,
+                                                                         tcp::socket socket) {
         if (error == asio::error::operation_aborted)
             return;  // stopped
         if (error) {
@@ -356,22 +363,34 @@ void Accept(HttpEngine& engine) {
         const auto& proxies = engine.limits.trustedProxies;
         connection->fromProxy =
             std::find(proxies.begin(), proxies.end(), connection->address) != proxies.end();
-        int& fromAddress = engine.connectionsByAddress[connection->address];
-        if (engine.connections >= engine.limits.connectionsMax ||
-            (!connection->fromProxy && fromAddress >= engine.limits.connectionsPerAddressMax)) {
-            if (fromAddress == 0)
-                engine.connectionsByAddress.erase(connection->address);
-            connection->request.remoteAddress = connection->address;
-            Refuse(connection, 503,
-                   engine.connections >= engine.limits.connectionsMax
-                       ? "the server has as many connections as it takes; try again shortly"
-                       : "this address has as many connections open as it may; try again shortly");
-        } else {
-            ++engine.connections;
-            ++fromAddress;
-            connection->counted = true;
-            ReadHead(connection);
+        bool full = false, fullForAddress = false;
+        {
+            std::lock_guard<std::mutex> hold(engine.countsLock);
+            int& fromAddress = engine.connectionsByAddress[connection->address];
+            full = engine.connections >= engine.limits.connectionsMax;
+            fullForAddress =
+                !connection->fromProxy && fromAddress >= engine.limits.connectionsPerAddressMax;
+            if (full || fullForAddress) {
+                if (fromAddress == 0)
+                    engine.connectionsByAddress.erase(connection->address);
+            } else {
+                ++engine.connections;
+                ++fromAddress;
+                connection->counted = true;
+            }
         }
+        // On the connection's own strand, as every later step of it.
+        asio::dispatch(connection->socket.get_executor(), [connection, full, fullForAddress] {
+            if (full || fullForAddress) {
+                connection->request.remoteAddress = connection->address;
+                Refuse(connection, 503,
+                       full ? "the server has as many connections as it takes; try again shortly"
+                            : "this address has as many connections open as it may; try again "
+                              "shortly");
+            } else {
+                ReadHead(connection);
+            }
+        });
         Accept(engine);
     });
 }
@@ -418,7 +437,12 @@ int HttpEnginePort(const HttpEngine* engine) {
 }
 
 void RunHttpEngine(HttpEngine* engine) {
+    std::vector<std::thread> more;
+    for (int i = 1; i < engine->limits.ioThreads; ++i)
+        more.emplace_back([engine] { engine->io.run(); });
     engine->io.run();
+    for (std::thread& thread : more)
+        thread.join();
 }
 
 void StopHttpEngine(HttpEngine* engine) {

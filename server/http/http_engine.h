@@ -23,6 +23,9 @@ struct HttpEngineLimits {
     int connectionsMax = 4096;
     int connectionsPerAddressMax = 256;
     int workers = 16;
+    // Threads that read and write the connections (parsing, answers from
+    // memory, the log) beside the workers.
+    int ioThreads = 4;
     // Reverse proxies (TLS terminators) whose X-Forwarded-For names the
     // client: the address the rules see, and no bound per address for them.
     std::vector<std::string> trustedProxies;

@@ -475,9 +475,9 @@ int64_t PostgresRankedAbove(Store& store, const std::string& mode, int64_t since
                          sinceMs <= 0
                              ? "SELECT least(coalesce(sum(games), 0), $3) FROM score_counts "
                                "WHERE mode = $1 AND score > $2"
-                             : "SELECT count(*) FROM (SELECT 1 FROM games WHERE mode = $1 "
-                               "AND ranked AND score > $2 AND played_ms >= $4 LIMIT $3) "
-                               "AS better",
+                             : "WITH period AS MATERIALIZED (SELECT score FROM games "
+                               "WHERE mode = $1 AND ranked AND played_ms >= $4) "
+                               "SELECT least(count(*), $3) FROM period WHERE score > $2",
                          asked));
         lost = !above.Ok();
         return above.Rows() == 1 ? above.Int(0, 0) : static_cast<int64_t>(-1);
@@ -561,11 +561,18 @@ bool PostgresTopGames(Store& store, const std::string& mode, int64_t sinceMs, in
                                       "JOIN players ON players.id = runs.player "
                                       "WHERE g.mode = $1 AND g.ranked "
                                       "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $2"
-                                    : "SELECT players.name, g.score, g.played_ms, g.run "
-                                      "FROM games g JOIN runs ON runs.id = g.run "
+                                    // The period's games first (the planner would rather
+                                    // walk the scores of all time down to the period's,
+                                    // a walk as long as the history).
+                                    : "WITH period AS MATERIALIZED (SELECT id, run, score, "
+                                      "played_ms FROM games WHERE mode = $1 AND ranked "
+                                      "AND played_ms >= $3), "
+                                      "top AS (SELECT * FROM period "
+                                      "ORDER BY score DESC, played_ms, id LIMIT $2) "
+                                      "SELECT players.name, top.score, top.played_ms, top.run "
+                                      "FROM top JOIN runs ON runs.id = top.run "
                                       "JOIN players ON players.id = runs.player "
-                                      "WHERE g.mode = $1 AND g.ranked AND g.played_ms >= $3 "
-                                      "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $2",
+                                      "ORDER BY top.score DESC, top.played_ms, top.id",
                        sinceMs <= 0
                            ? Params().Add(mode).Add(static_cast<int64_t>(count))
                            : Params().Add(mode).Add(static_cast<int64_t>(count)).Add(sinceMs)));
