@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -63,6 +64,7 @@ nlohmann::json Settings(const ServerOptions& options, int port) {
         {"ticket_lifetime_s", options.limits.ticketLifetimeMs / 1000},
         {"late_slack_s", options.limits.lateSlackMs / 1000},
         {"rate_limit_per_minute", options.limits.requestsPerMinute},
+        {"read_limit_per_minute", options.limits.readsPerMinute},
         {"queue_limit", options.limits.queuedRunsMax},
         {"lease_s", options.limits.leaseMs / 1000},
         {"ceilings", ceilings},
@@ -134,6 +136,8 @@ int Serve(ServerState& state, ServerOptions& options) {
     }
     // The metrics on an address of their own, which the operator keeps from
     // the world; nothing else is served there.
+    state.metrics.listen = options.host + ":" + std::to_string(HttpEnginePort(http));
+    state.metrics.pid = static_cast<long>(getpid());
     Routes metricsRoutes;
     AddRoute(metricsRoutes, "GET", "/metrics",
              [&state](const HttpRequest&, HttpResponse& response) {

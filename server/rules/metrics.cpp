@@ -77,6 +77,10 @@ void CountVerification(ServerMetrics& metrics, const std::string& status, double
 std::string MetricsText(ServerMetrics& metrics, uint64_t databaseFailures) {
     std::lock_guard<std::mutex> hold(metrics.lock);
     std::string text;
+    Describe(text, "mirutafu_process_info", "gauge",
+             "This process: the address it serves and its process id (1 while it runs).");
+    text += "mirutafu_process_info{listen=\"" + Label(metrics.listen) + "\",pid=\"" +
+            std::to_string(metrics.pid) + "\"} 1\n";
     Describe(text, "mirutafu_http_requests_total", "counter",
              "Requests answered, by route (none: no route took it) and status.");
     for (const auto& [key, count] : metrics.requests) {
@@ -88,12 +92,18 @@ std::string MetricsText(ServerMetrics& metrics, uint64_t databaseFailures) {
     for (const auto& [route, histogram] : metrics.latency)
         WriteHistogram(text, "mirutafu_http_request_duration_seconds",
                        "route=\"" + Label(route) + "\"", histogram);
-    Describe(text, "mirutafu_queued_runs", "gauge", "Runs waiting for their verification.");
+    Describe(text, "mirutafu_queued_runs", "gauge",
+             "Runs waiting for their verification, in the whole database (every process's).");
     text += "mirutafu_queued_runs " + std::to_string(metrics.queuedRuns.load()) + "\n";
     Describe(text, "mirutafu_oldest_queued_run_age_seconds", "gauge",
              "How long the oldest waiting run has waited.");
     text += "mirutafu_oldest_queued_run_age_seconds " +
             Number(metrics.oldestQueuedAgeMs.load() / 1000.0) + "\n";
+    Describe(text, "mirutafu_ranked_games", "gauge",
+             "Ranked games of each mode in the whole database (every process's verdicts).");
+    for (const auto& [mode, count] : metrics.rankedGames)
+        text +=
+            "mirutafu_ranked_games{mode=\"" + Label(mode) + "\"} " + std::to_string(count) + "\n";
     Describe(text, "mirutafu_verification_duration_seconds", "histogram",
              "Playing a run again and judging it, in this process.");
     WriteHistogram(text, "mirutafu_verification_duration_seconds", "", metrics.verificationTime);

@@ -30,6 +30,11 @@ struct ServerMetrics {
     std::map<std::string, uint64_t> verdicts;  // by status: ranked, held, ...
     std::atomic<int64_t> queuedRuns{0};
     std::atomic<int64_t> oldestQueuedAgeMs{0};
+    std::map<std::string, int64_t> rankedGames;  // by mode, in the whole database
+    // Which process this is, on every scrape: its address and process id
+    // (a cluster's metrics are summed over these).
+    std::string listen;
+    long pid = 0;
 };
 
 void CountRequest(ServerMetrics& metrics, const std::string& route, int status, double seconds);

@@ -184,6 +184,12 @@ void WatchDatabase(ServerState& state) {
             ForgetSharedBuckets(state.store, NowMs() - 3600 * 1000);
         int64_t oldest = 0;
         int64_t queued = QueuedRunCount(state.store, &oldest);
+        std::vector<std::pair<std::string, int64_t>> ranked;
+        if (RankedGamesByMode(state.store, ranked)) {
+            std::lock_guard<std::mutex> hold(state.metrics.lock);
+            for (const auto& [mode, count] : ranked)
+                state.metrics.rankedGames[mode] = count;
+        }
         if (queued >= 0) {
             state.metrics.queuedRuns = queued;
             state.metrics.oldestQueuedAgeMs =

@@ -137,6 +137,11 @@ int64_t QueuedRunCount(Store& store, int64_t* oldestSubmittedMs) {
     return Counted(store, count, count < 0);
 }
 
+bool RankedGamesByMode(Store& store, std::vector<std::pair<std::string, int64_t>>& counts) {
+    bool read = store.backend->rankedGamesByMode(store, counts);
+    return Counted(store, read, !read);
+}
+
 bool BackUpStore(Store& store, const std::string& file, std::string& reason) {
     return store.backend->backUp(store, file, reason);
 }

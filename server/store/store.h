@@ -189,6 +189,11 @@ void ForgetSharedBuckets(Store& store, int64_t beforeMs);
 // waits).
 int64_t QueuedRunCount(Store& store, int64_t* oldestSubmittedMs = nullptr);
 
+// The ranked games of each mode in the whole database (every process's
+// verdicts and moderators' decisions), from the kept counts; false when the
+// database did not answer.
+bool RankedGamesByMode(Store& store, std::vector<std::pair<std::string, int64_t>>& counts);
+
 // Moderators: a name and the hash of the token that proves it. False when
 // the name or the token is taken, or the database did not answer.
 bool AddModerator(Store& store, const std::string& name, const std::string& tokenHash,

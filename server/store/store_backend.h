@@ -34,6 +34,7 @@ struct StoreBackend {
                      std::vector<RankingEntry>& entries);
     ReplayLookup (*runReplay)(Store& store, int64_t runId, StoredReplay& stored);
     int64_t (*queuedRunCount)(Store& store, int64_t& oldestSubmittedMs);
+    bool (*rankedGamesByMode)(Store& store, std::vector<std::pair<std::string, int64_t>>& counts);
     StartNote (*noteGameStart)(Store& store, const std::string& ticket, int64_t frame,
                                int64_t nowMs, int perRunMax);
     StartLookup (*findGameStart)(Store& store, const std::string& rootTicket, int64_t frame,

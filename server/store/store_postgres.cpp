@@ -635,6 +635,18 @@ ReplayLookup PostgresRunReplay(Store& store, int64_t runId, StoredReplay& stored
     });
 }
 
+bool PostgresRankedGamesByMode(Store& store, std::vector<std::pair<std::string, int64_t>>& counts) {
+    return WithConnection(store, false, [&](PGconn* db, bool& lost) {
+        Result sums(
+            PQexec(db, "SELECT mode, sum(games) FROM score_counts GROUP BY mode ORDER BY mode"));
+        lost = !sums.Ok();
+        counts.clear();
+        for (int i = 0; i < sums.Rows(); ++i)
+            counts.emplace_back(sums.Text(i, 0), sums.Int(i, 1));
+        return !lost;
+    });
+}
+
 int64_t PostgresQueuedRunCount(Store& store, int64_t& oldestSubmittedMs) {
     return WithConnection(store, static_cast<int64_t>(-1), [&](PGconn* db, bool& lost) {
         Result queued(PQexec(db,
@@ -873,14 +885,33 @@ bool PostgresFillSkeletons(Store& store, std::string (*skeleton)(const std::stri
 }  // namespace
 
 const StoreBackend kPostgresStore = {
-    "postgresql://",         PostgresOpenStore,           PostgresCloseStore,
-    PostgresAddTicket,       PostgresReadTicket,          PostgresStoreRun,
-    PostgresClaimName,       PostgresFindSameSubmission,  PostgresTakeQueuedRun,
-    PostgresRenewLease,      PostgresFinishRun,           PostgresRankedAbove,
-    PostgresKeyRecordOf,     PostgresLookUpRun,           PostgresTopGames,
-    PostgresRunReplay,       PostgresQueuedRunCount,      PostgresNoteGameStart,
-    PostgresFindGameStart,   PostgresAddModerator,        PostgresFindModerator,
-    PostgresRunsWithStatus,  PostgresApprovedGamesBefore, PostgresModerateRun,
-    PostgresTakeSharedToken, PostgresForgetSharedBuckets, PostgresFillSkeletons,
+    "postgresql://",
+    PostgresOpenStore,
+    PostgresCloseStore,
+    PostgresAddTicket,
+    PostgresReadTicket,
+    PostgresStoreRun,
+    PostgresClaimName,
+    PostgresFindSameSubmission,
+    PostgresTakeQueuedRun,
+    PostgresRenewLease,
+    PostgresFinishRun,
+    PostgresRankedAbove,
+    PostgresKeyRecordOf,
+    PostgresLookUpRun,
+    PostgresTopGames,
+    PostgresRunReplay,
+    PostgresQueuedRunCount,
+    PostgresRankedGamesByMode,
+    PostgresNoteGameStart,
+    PostgresFindGameStart,
+    PostgresAddModerator,
+    PostgresFindModerator,
+    PostgresRunsWithStatus,
+    PostgresApprovedGamesBefore,
+    PostgresModerateRun,
+    PostgresTakeSharedToken,
+    PostgresForgetSharedBuckets,
+    PostgresFillSkeletons,
     PostgresBackUp,
 };

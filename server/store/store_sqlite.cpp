@@ -572,6 +572,18 @@ int64_t SqliteQueuedRunCount(Store& store, int64_t& oldestSubmittedMs) {
     return queued.Int(0);
 }
 
+bool SqliteRankedGamesByMode(Store& store, std::vector<std::pair<std::string, int64_t>>& counts) {
+    Reader reader(EngineOf(store));
+    if (reader.db == nullptr)
+        return false;
+    Statement sums(reader.db,
+                   "SELECT mode, sum(games) FROM score_counts GROUP BY mode ORDER BY mode");
+    counts.clear();
+    while (sums.Row())
+        counts.emplace_back(sums.Text(0), sums.Int(1));
+    return !sums.Failed();
+}
+
 // One read transaction copies every page: in WAL mode the server's writers
 // go on meanwhile, and the copy is the database as it stood at its start.
 // Into FILE.partial, synced, then renamed over FILE.
@@ -807,6 +819,7 @@ const StoreBackend kSqliteStore = {
     SqliteTopGames,
     SqliteRunReplay,
     SqliteQueuedRunCount,
+    SqliteRankedGamesByMode,
     SqliteNoteGameStart,
     SqliteFindGameStart,
     SqliteAddModerator,

@@ -119,9 +119,11 @@ TEST_P(ClusterTest, OneBucketPerClientAndAKilledVerifiersRunIsVerifiedAgainWithi
         "--lease",         "3",         "--held-top",   "0,0,0"};
     std::vector<std::string> quiet = common;
     quiet.push_back("--no-verification");
+    std::vector<std::string> watched = quiet;
+    watched.insert(watched.end(), {"--metrics-listen", "127.0.0.1:0"});
     ASSERT_TRUE(StartServer(common));  // the one process that verifies, for now
     const int verifierPort = port_;
-    Process second = StartAnother(quiet), third = StartAnother(quiet);
+    Process second = StartAnother(watched), third = StartAnother(quiet);
     ASSERT_GT(second.pid, 0);
     ASSERT_GT(third.pid, 0);
     others_ = {second.pid, third.pid};
@@ -209,6 +211,20 @@ TEST_P(ClusterTest, OneBucketPerClientAndAKilledVerifiersRunIsVerifiedAgainWithi
     EXPECT_EQ(Number(watcher_, "SELECT verifications FROM runs WHERE id = " + std::to_string(run)),
               1)
         << "one verdict: the killed process gave none";
+    // The cluster's view from any process (read once a second): the games
+    // ranked by another.
+    httplib::Client metrics("127.0.0.1", metricsPort_);
+    std::string scraped;
+    const std::string ranked = "\nmirutafu_ranked_games{mode=\"normal\"} 1\n";
+    for (int i = 0; i < 50 && scraped.find(ranked) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        httplib::Result page = metrics.Get("/metrics");
+        ASSERT_TRUE(page);
+        scraped = page->body;
+    }
+    EXPECT_NE(scraped.find(ranked), std::string::npos) << scraped;
+    EXPECT_EQ(scraped.find("mirutafu_verdicts_total{"), std::string::npos)
+        << "its own verdicts: none";
     for (int64_t idle : acknowledged) {
         Reply idleVerdict = Verdict(idle, kKeyB);
         EXPECT_EQ(idleVerdict.body["status"], "refused")

@@ -133,6 +133,10 @@ TEST_P(MetricsTest, CountRequestsAndVerdictsOnTheirOwnAddress) {
     EXPECT_EQ(samples["mirutafu_verification_duration_seconds_count"], 1);
     EXPECT_EQ(samples["mirutafu_database_errors_total"], 0);
     EXPECT_EQ(samples.count("mirutafu_queued_runs"), 1u);
+    EXPECT_EQ(samples["mirutafu_process_info{listen=\"127.0.0.1:" + std::to_string(port_) +
+                      "\",pid=\"" + std::to_string(server_) + "\"}"],
+              1)
+        << "which process answered: its address and id";
     // A histogram's buckets only grow, up to its count.
     const std::string tickets = "mirutafu_http_request_duration_seconds";
     double previous = 0;
