@@ -174,17 +174,17 @@ std::vector<Row> Measure(Store& store, int64_t games, int64_t nowMs, const std::
                         })});
     }
     int64_t day = PeriodStartMs("day", nowMs);
-    rows.push_back({"the day's page (/rankings?period=day: three boards)",
-                    Timed(kSamples / 4, [&](int) {
-                        std::vector<ModeRanking> modes;
-                        for (const char* mode : kModes) {
-                            modes.push_back(ModeRanking{mode, mode, {}});
-                            if (!TopGames(store, mode, day, 100, modes.back().entries))
-                                Die("no board");
-                        }
-                        if (RankingsPage("day", modes).empty())
-                            Die("no page");
-                    })});
+    rows.push_back(
+        {"the day's page (/rankings?period=day: three boards)", Timed(kSamples / 4, [&](int) {
+             std::vector<ModeRanking> modes;
+             for (const char* mode : kModes) {
+                 modes.push_back(ModeRanking{mode, mode, {}});
+                 if (!TopGames(store, mode, day, 100, modes.back().entries))
+                     Die("no board");
+             }
+             if (RankingsPage("day", modes).empty())
+                 Die("no page");
+         })});
     // Runs queued as a submission queues them, then verified one by one.
     std::vector<int64_t> queued;
     for (int i = 0; i < kSamples / 4; ++i) {
@@ -314,8 +314,8 @@ int main(int argc, char** argv) {
                          static_cast<long long>(games), filled);
             for (const Row& row : Measure(store, games, now, key)) {
                 std::printf("| %s, %lld | %s | %.2f ms | %.2f ms |\n", engine,
-                            static_cast<long long>(games), row.what.c_str(),
-                            Percentile(row.ms, 50), Percentile(row.ms, 99));
+                            static_cast<long long>(games), row.what.c_str(), Percentile(row.ms, 50),
+                            Percentile(row.ms, 99));
                 growth.push_back({engine, row.what, games, Percentile(row.ms, 50)});
             }
             std::fflush(stdout);
@@ -329,8 +329,9 @@ int main(int argc, char** argv) {
     // The growth exponent of each figure's median from the smallest size to
     // the largest: 0 is a cost that does not grow, 1 one that grows with the
     // games.
-    std::printf("\n| Engine | Figure | Growth exponent of the p50 (smallest to largest) |\n"
-                "|---|---|---:|\n");
+    std::printf(
+        "\n| Engine | Figure | Growth exponent of the p50 (smallest to largest) |\n"
+        "|---|---|---:|\n");
     for (const Growth& low : growth) {
         const Growth* high = nullptr;
         for (const Growth& other : growth) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-struct StoreBackend;  // one per database engine (server/store/store_backend.h)
+struct StoreEngine;  // one per database engine (server/store/store_engine.h)
 
 struct Store {
-    const StoreBackend* backend = nullptr;
-    void* engine = nullptr;             // the engine's connections
+    const StoreEngine* engine = nullptr;
+    void* connections = nullptr;        // the engine's own
     std::atomic<uint64_t> failures{0};  // calls the database did not answer
 };
 
