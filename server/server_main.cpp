@@ -13,6 +13,7 @@
 #include "server/rules/api.h"
 #include "server/rules/moderation.h"
 #include "server/rules/records.h"
+#include "server/rules/secrets.h"
 #include "server/rules/server_log.h"
 #include "server/rules/verifier.h"
 #include "server/server_options.h"
@@ -237,6 +238,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool command = !options.newModerator.empty() || !options.backupFile.empty();
+    // The daily's secret: made by the first process to start on the
+    // database, kept there, read by every other; never printed.
+    std::string made;
+    if (!command && (!RandomHex(32, made) || !DailySecret(state.store, made, state.dailySecret))) {
+        std::fprintf(stderr, "mirutafu-server: cannot keep the daily's secret in the database\n");
+        CloseStore(state.store);
+        return 1;
+    }
     int code = command ? RunCommand(state, options) : Serve(state, options);
     CloseStore(state.store);
     return code;

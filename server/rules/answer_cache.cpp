@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr size_t kKeptMax = 256;
+
 // A strong tag of the bytes: the same board gives the same tag in every
 // process.
 std::string TagOf(const std::string& body) {
@@ -50,6 +52,9 @@ void AnswerFromCache(AnswerCache& cache, const std::string& key, int64_t nowMs,
             return;
         tag = TagOf(response.body);
         std::lock_guard<std::mutex> hold(cache.lock);
+        // Earlier days' boards are asked by date: the kept stay few.
+        if (cache.kept.size() >= kKeptMax)
+            cache.kept.clear();
         cache.kept[key] =
             AnswerCache::Kept{response.body, response.contentType, tag, nowMs, generation};
     }

@@ -7,6 +7,7 @@
 
 #include "core/modes.h"
 #include "server/rules/boards.h"
+#include "server/rules/daily.h"
 #include "server/rules/json_answers.h"
 #include "server/rules/moderation.h"
 #include "server/rules/player_names.h"
@@ -56,16 +57,34 @@ void RefuseTicket(HttpResponse& response, TicketState state) {
     }
 }
 
-void IssueTicket(ServerState& state, HttpResponse& response) {
+// A ticket for a run; with {"daily": true}, for the day's daily run: the
+// day's seed (the same for everyone that day, unknown before it) and the day
+// it serves, in Japan's time.
+void IssueTicket(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    bool daily = false;
+    if (!request.body.empty()) {
+        json body = json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            return Refuse(response, 400, "the body is not a JSON object");
+        if (body.contains("daily") && !body["daily"].is_boolean())
+            return Refuse(response, 400, "the field \"daily\" is not true or false");
+        daily = body.value("daily", false);
+    }
     std::string id;
     uint32_t seed = 0;
     if (!RandomHex(16, id) || !RandomSeed(seed))
         return Refuse(response, 500, "no random numbers to be had");
     int64_t now = NowMs();
+    std::string day = daily ? JapanDay(now) : "";
+    if (daily)
+        seed = DailySeed(state.dailySecret, day);
     int64_t expires = now + state.limits.ticketLifetimeMs;
-    if (!AddTicket(state.store, id, seed, now, expires))
+    if (!AddTicket(state.store, id, seed, now, expires, day))
         return Unavailable(response);
-    Answer(response, 201, json{{"ticket", id}, {"seed", seed}, {"expires", IsoTime(expires)}});
+    json answer{{"ticket", id}, {"seed", seed}, {"expires", IsoTime(expires)}};
+    if (daily)
+        answer["daily"] = day;
+    Answer(response, 201, answer);
 }
 
 // A game's entry in a run's answer: its rank once ranked, the rank it would
@@ -175,9 +194,14 @@ void SubmitRun(ServerState& state, const HttpRequest& request, HttpResponse& res
     int64_t now = NowMs();
     uint32_t seed = 0;
     int64_t issued = 0;
-    TicketState found = FindTicket(state.store, ticket, now, seed, issued);
+    std::string daily;
+    TicketState found = FindTicket(state.store, ticket, now, seed, issued, &daily);
     if (found == TicketState::Used)
         return AnswerSentAgain(state, ticket, key, replay, response);
+    // A daily run's games are sent on its day (in Japan's time) only.
+    if (found == TicketState::Usable && !daily.empty() && daily != JapanDay(now))
+        return Refuse(response, 410,
+                      "the daily of " + daily + " is over: today's daily needs today's ticket");
     if (found != TicketState::Usable)
         return RefuseTicket(response, found);
     uint64_t frames = 0;
@@ -255,8 +279,14 @@ void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& respo
         case RunLookup::Found:
             break;
     }
-    Answer(response, 200,
-           json{{"status", run.status}, {"reason", run.reason}, {"games", GameEntries(run)}});
+    json answer{{"status", run.status}, {"reason", run.reason}, {"games", GameEntries(run)}};
+    std::string day;
+    std::vector<std::string> days;
+    if (!DailyOfRun(state.store, id, day, days))
+        return Unavailable(response);
+    if (!day.empty())
+        answer["daily"] = json{{"date", day}, {"streak", StreakTo(day, days)}};
+    Answer(response, 200, answer);
 }
 
 void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& response) {
@@ -266,13 +296,18 @@ void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& r
         return Refuse(response, 404, "no such mode (normal, hard or kusomuzu)");
     std::string period = QueryValueOr(request, "period", "all");
     int64_t now = NowMs();
-    int64_t since = PeriodStartMs(period, now);
+    bool daily = period == "daily";
+    std::string day = daily ? QueryValueOr(request, "date", JapanDay(now).c_str()) : "";
+    if (daily && !WellFormedDay(day))
+        return Refuse(response, 400, "the date must be a day as YYYY-MM-DD");
+    int64_t since = daily ? 0 : PeriodStartMs(period, now);
     if (since < 0)
-        return Refuse(response, 400, "the period must be day, week or all");
-    std::string key = "ranking " + mode + " " + period + " " + std::to_string(since);
+        return Refuse(response, 400, "the period must be day, week, all or daily");
+    std::string key = "ranking " + mode + " " + period + " " + std::to_string(since) + " " + day;
     AnswerFromCache(state.answers, key, now, request, response, [&](HttpResponse& made) {
         std::vector<RankingEntry> top;
-        if (!TopGames(state.store, mode, since, kRankingSize, top))
+        if (!(daily ? DailyBoard(state.store, day, mode, kRankingSize, top)
+                    : TopGames(state.store, mode, since, kRankingSize, top)))
             return Unavailable(made);
         json entries = json::array();
         for (const RankingEntry& entry : top) {
@@ -282,9 +317,11 @@ void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& r
                                    {"date", IsoTime(entry.playedMs)},
                                    {"run", entry.run}});
         }
-        Answer(
-            made, 200,
-            json{{"mode", mode}, {"title", info->title}, {"period", period}, {"entries", entries}});
+        json board{
+            {"mode", mode}, {"title", info->title}, {"period", period}, {"entries", entries}};
+        if (daily)
+            board["date"] = day;
+        Answer(made, 200, board);
     });
     if (response.status == 200 || response.status == 304)
         SetHeader(response, "Cache-Control", "public, max-age=10");
@@ -293,19 +330,26 @@ void ShowRanking(ServerState& state, const HttpRequest& request, HttpResponse& r
 void ShowPage(ServerState& state, const HttpRequest& request, HttpResponse& response) {
     std::string period = QueryValueOr(request, "period", "all");
     int64_t now = NowMs();
-    int64_t since = PeriodStartMs(period, now);
+    bool daily = period == "daily";
+    std::string today = JapanDay(now);
+    std::string day = daily ? QueryValueOr(request, "date", today.c_str()) : "";
+    if (daily && !WellFormedDay(day))
+        return Refuse(response, 400, "the date must be a day as YYYY-MM-DD");
+    int64_t since = daily ? 0 : PeriodStartMs(period, now);
     if (since < 0)
-        return Refuse(response, 400, "the period must be day, week or all");
-    std::string key = "page " + period + " " + std::to_string(since);
+        return Refuse(response, 400, "the period must be day, week, all or daily");
+    std::string key = "page " + period + " " + std::to_string(since) + " " + day + " " + today;
     AnswerFromCache(state.answers, key, now, request, response, [&](HttpResponse& made) {
         std::vector<ModeRanking> modes;
         for (const ModeInfo& mode : kModes) {
             modes.push_back(ModeRanking{mode.name, mode.title, {}});
-            if (!TopGames(state.store, mode.name, since, kRankingSize, modes.back().entries))
+            std::vector<RankingEntry>& entries = modes.back().entries;
+            if (!(daily ? DailyBoard(state.store, day, mode.name, kRankingSize, entries)
+                        : TopGames(state.store, mode.name, since, kRankingSize, entries)))
                 return Unavailable(made);
         }
         made.status = 200;
-        SetContent(made, RankingsPage(period, modes), "text/html; charset=utf-8");
+        SetContent(made, RankingsPage(period, modes, day, today), "text/html; charset=utf-8");
     });
     if (response.status != 200 && response.status != 304)
         return;
@@ -403,7 +447,7 @@ void AddRoutes(Routes& routes, ServerState& state) {
     AddRoute(routes, "POST", "/api/v1/tickets",
              [&state](const HttpRequest& request, HttpResponse& response) {
                  if (WithinRate(state, state.tickets, request, response))
-                     IssueTicket(state, response);
+                     IssueTicket(state, request, response);
              });
     AddRoute(routes, "POST", "/api/v1/runs",
              [&state](const HttpRequest& request, HttpResponse& response) {

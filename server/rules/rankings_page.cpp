@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "server/rules/daily.h"
+
 std::string FormatUtc(int64_t ms, const char* format) {
     std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm utc{};
@@ -33,8 +35,10 @@ std::string PageStart(const char* title) {
 
 // Times are written in UTC and marked up as such; the page's script
 // (kLocalTimesScript) shows them in the reader's own zone.
-std::string RankingsPage(const std::string& period, const std::vector<ModeRanking>& modes) {
-    const char* const kPeriods[][2] = {{"day", "今日"}, {"week", "今週"}, {"all", "すべて"}};
+std::string RankingsPage(const std::string& period, const std::vector<ModeRanking>& modes,
+                         const std::string& day, const std::string& today) {
+    const char* const kPeriods[][2] = {
+        {"daily", "デイリー"}, {"day", "今日"}, {"week", "今週"}, {"all", "すべて"}};
     std::string page = PageStart("ミルタフ 世界ランキング") + "<h1>ミルタフ 世界ランキング</h1><p>";
     for (const auto& choice : kPeriods) {
         if (period == choice[0])
@@ -45,7 +49,17 @@ std::string RankingsPage(const std::string& period, const std::vector<ModeRankin
     }
     page +=
         "(日時は <span class=\"zone\">UTC</span>。今日は UTC の 0 時 (日本時間 9 時) から、"
-        "今週は月曜の UTC 0 時から)</p>\n";
+        "今週は月曜の UTC 0 時から。デイリーは日本時間の一日)</p>\n";
+    if (period == "daily") {
+        // The day shown, between the days beside it (none after today).
+        std::string before = DayBeside(day, -1), after = DayBeside(day, 1);
+        page += "<p><a class=\"go\" href=\"?period=daily&amp;date=" + before + "\">← " + before +
+                "</a> <b>" + EscapeHtml(day) + " のデイリー</b>";
+        if (day < today)
+            page += " <a class=\"go\" href=\"?period=daily&amp;date=" + after + "\">" + after +
+                    " →</a>";
+        page += "</p>\n";
+    }
     for (const ModeRanking& mode : modes) {
         page += "<table><caption>" + EscapeHtml(mode.title) +
                 "</caption><tr><th>順位</th><th>名前</th><th>スコア</th><th>日時</th>"

@@ -17,7 +17,10 @@ struct ModeRanking {
     std::string title;  // the game's own title of the mode
     std::vector<RankingEntry> entries;
 };
-std::string RankingsPage(const std::string& period, const std::vector<ModeRanking>& modes);
+// `day`: the daily's day shown ("YYYY-MM-DD", with links to the days beside
+// it, never past `today`), for the period "daily".
+std::string RankingsPage(const std::string& period, const std::vector<ModeRanking>& modes,
+                         const std::string& day = "", const std::string& today = "");
 // The rankings page's script (/local-times.js): its times in the reader's zone.
 extern const char* const kLocalTimesScript;
 

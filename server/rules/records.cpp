@@ -21,7 +21,7 @@ TicketState JudgeTicket(const TicketRow& row, int64_t nowMs, int64_t frames) {
 }
 
 TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                       int64_t& issuedMs) {
+                       int64_t& issuedMs, std::string* daily) {
     TicketRow row;
     switch (ReadTicket(store, id, row)) {
         case TicketRead::Unknown:
@@ -33,6 +33,8 @@ TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint3
     }
     seed = row.seed;
     issuedMs = row.issuedMs;
+    if (daily != nullptr)
+        *daily = row.daily;
     return JudgeTicket(row, nowMs, INT64_MAX);
 }
 

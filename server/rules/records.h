@@ -18,9 +18,10 @@ bool OpenRecords(Store& store, const std::string& database, std::string& reason)
 // its lifetime; otherwise usable.
 TicketState JudgeTicket(const TicketRow& row, int64_t nowMs, int64_t frames);
 
-// The ticket of a submission: its seed and when it was issued, or a refusal.
+// The ticket of a submission: its seed and when it was issued (and the day
+// of a daily run's), or a refusal.
 TicketState FindTicket(Store& store, const std::string& id, int64_t nowMs, uint32_t& seed,
-                       int64_t& issuedMs);
+                       int64_t& issuedMs, std::string* daily = nullptr);
 
 // The run queued under its ticket for the player's name and key (the name
 // held by the oldest key among the names that look the same).

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "server/rules/answer_cache.h"
 #include "server/rules/metrics.h"
@@ -15,6 +16,7 @@ struct ServerState {
     ServerLimits limits;
     RateLimiter tickets, submissions, moderation, reads;  // per address
     AnswerCache answers;                                  // the boards and pages
+    std::string dailySecret;  // the days' seeds are made from it; never logged
     ServerMetrics metrics;
     std::atomic<bool> stopping{false};
 };

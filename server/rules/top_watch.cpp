@@ -16,6 +16,10 @@ HoldDecision DecideHold(const ServerLimits& limits, const std::string& mode, int
     } else if (stand.day <= limits.heldTopOfDay) {
         decision.board = "day";
         decision.rank = stand.day;
+    } else if (stand.daily > 0 && stand.daily <= limits.heldTopOfDay) {
+        // The daily's top, as today's: the day's one board for the world.
+        decision.board = "daily";
+        decision.rank = stand.daily;
     } else {
         decision.rank = stand.allTime;
     }
@@ -41,7 +45,7 @@ HoldDecision DecideHold(const ServerLimits& limits, const std::string& mode, int
 }
 
 bool HoldAtTheTop(ServerState& state, int64_t runId, const std::string& mode, int score,
-                  int64_t playedMs, HoldDecision& decision) {
+                  int64_t playedMs, const std::string& daily, HoldDecision& decision) {
     KeyRecord key;
     if (!KeyRecordOf(state.store, runId, mode, key))
         return false;
@@ -62,6 +66,12 @@ bool HoldAtTheTop(ServerState& state, int64_t runId, const std::string& mode, in
         if (above < 0)
             return false;
         *board.rank = static_cast<int>(above) + 1;
+    }
+    if (!daily.empty()) {
+        int64_t above = RankedAboveOnDaily(state.store, daily, mode, score, limits.heldTopOfDay);
+        if (above < 0)
+            return false;
+        stand.daily = static_cast<int>(above) + 1;
     }
     decision = DecideHold(limits, mode, score, key, stand);
     return true;

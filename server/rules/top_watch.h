@@ -18,12 +18,13 @@ constexpr int kTrustedMarginPercent = 10;
 // it, counted no further than one past the board's top.
 struct WouldStand {
     int allTime = 0, week = 0, day = 0;
+    int daily = 0;  // on the day's daily board; 0: not a daily game
 };
 
 struct HoldDecision {
     bool held = false;
     std::string reason;  // why it waits (shown to its owner)
-    std::string board;   // the highest board it would enter: "all", "week", "day", or ""
+    std::string board;   // the highest board it would enter: "all", "week", "day", "daily" or ""
     int rank = 0;        // the rank it would take there (on "all" when it enters none)
 };
 
@@ -32,6 +33,7 @@ HoldDecision DecideHold(const ServerLimits& limits, const std::string& mode, int
                         const KeyRecord& key, const WouldStand& stand);
 
 // The rule asked of the store for a ranked-to-be game of the run `runId`
-// played at `playedMs`; false when the database did not answer.
+// played at `playedMs` (the daily game of `daily`, when not empty); false
+// when the database did not answer.
 bool HoldAtTheTop(ServerState& state, int64_t runId, const std::string& mode, int score,
-                  int64_t playedMs, HoldDecision& decision);
+                  int64_t playedMs, const std::string& daily, HoldDecision& decision);

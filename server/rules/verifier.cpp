@@ -77,16 +77,30 @@ bool Judge(ServerState& state, const QueuedRun& run, const VerifiedRun& verified
         verdict.reason = verified.reason;
         return true;
     }
+    // A daily run's first game is its key's daily game of the mode, unless
+    // the key played that day's already: then it is practice, as any game.
+    bool practice = false;
+    if (!run.daily.empty() && run.firstGame) {
+        int played = DailyPlayed(state.store, run.id, run.daily, verified.mode);
+        if (played < 0)
+            return false;
+        practice = played == 1;
+        if (!practice)
+            verdict.daily = run.daily;
+    }
     if (!verified.unranked.empty()) {
         verdict.status = "unranked";
         verdict.reason = verified.unranked;
         return true;
     }
     HoldDecision hold;
-    if (!HoldAtTheTop(state, run.id, verified.mode, verified.score, run.submittedMs, hold))
+    if (!HoldAtTheTop(state, run.id, verified.mode, verified.score, run.submittedMs, verdict.daily,
+                      hold))
         return false;
     verdict.status = hold.held ? "held" : "ranked";
     verdict.reason = hold.reason;
+    if (practice && verdict.reason.empty())
+        verdict.reason = "today's daily was already played";
     if (hold.held) {
         verdict.heldRank = hold.rank;
         verdict.heldBoard = hold.board;

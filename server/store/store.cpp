@@ -112,6 +112,7 @@ TicketRead TicketIn(const Work& db, Sql statement, const std::string& id, Ticket
     row.expiresMs = ticket.Int(0, 2);
     row.used = ticket.Int(0, 3) != 0;
     row.minFrames = ticket.Int(0, 4);
+    row.daily = ticket.Text(0, 5);
     return TicketRead::Found;
 }
 
@@ -203,9 +204,10 @@ void PlaceRankedGame(GameStanding& standing, int64_t higher, int64_t lower, int6
 }
 
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
-               int64_t expiresMs) {
+               int64_t expiresMs, const std::string& daily) {
     bool added = Writing(store, false, [&](const Work& db) {
-        return db.Ok(Sql::AddTicket, {id, static_cast<int64_t>(seed), issuedMs, expiresMs}) &&
+        return db.Ok(Sql::AddTicket,
+                     {id, static_cast<int64_t>(seed), issuedMs, expiresMs, daily}) &&
                db.Commit();
     });
     return Counted(store, added, !added);
@@ -302,6 +304,8 @@ bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run)
         run.beginsFrom = next.Int(0, 4);
         run.rootTicket = next.Text(0, 5);
         run.waitedMs = next.Int(0, 6);
+        run.daily = next.Text(0, 7);
+        run.firstGame = next.Int(0, 8) != 0;
         return db.Ok(Sql::LeaseRun, {nowMs + leaseMs, run.id}) && db.Commit();
     });
 }
@@ -331,6 +335,11 @@ bool FinishRun(Store& store, int64_t runId, const Verdict& verdict) {
                         verdict.heldRank, verdict.heldBoard, verdict.hand}))
                 return false;
             if (ranked && !CountRankedGames(db, verdict.mode, verdict.score, 1))
+                return false;
+            // The key's first daily game of the mode that day; a second
+            // sent beside it, verified elsewhere at once, stays practice.
+            if (!verdict.daily.empty() &&
+                !db.Ok(Sql::AddDailyEntry, {verdict.daily, verdict.mode, runId}))
                 return false;
         }
         return db.Commit();
@@ -606,4 +615,61 @@ void ForgetSharedBuckets(Store& store, int64_t beforeMs) {
     Writing(store, false, [&](const Work& db) {
         return db.Ok(Sql::ForgetSharedBuckets, {beforeMs}) && db.Commit();
     });
+}
+
+bool DailySecret(Store& store, const std::string& made, std::string& secret) {
+    bool kept = Writing(store, false, [&](const Work& db) {
+        if (!db.Ok(Sql::AddSetting, {"daily_secret", made}))
+            return false;
+        SqlResult value = db.Run(Sql::ReadSetting, {"daily_secret"});
+        if (value.rows.size() != 1 || !db.Commit())
+            return false;
+        secret = value.Text(0, 0);
+        return !secret.empty();
+    });
+    return Counted(store, kept, !kept);
+}
+
+int DailyPlayed(Store& store, int64_t runId, const std::string& day, const std::string& mode) {
+    int played = Reading(store, -1, [&](const Work& db) {
+        SqlResult count = db.Run(Sql::DailyPlayed, {day, mode, runId});
+        return count.rows.size() == 1 ? (count.Int(0, 0) > 0 ? 1 : 0) : -1;
+    });
+    return Counted(store, played, played < 0);
+}
+
+int64_t RankedAboveOnDaily(Store& store, const std::string& day, const std::string& mode, int score,
+                           int limit) {
+    int64_t count = Reading(store, static_cast<int64_t>(-1), [&](const Work& db) {
+        SqlResult above = db.Run(Sql::RankedAboveOnDaily, {day, mode, score, limit});
+        return above.rows.size() == 1 ? above.Int(0, 0) : static_cast<int64_t>(-1);
+    });
+    return Counted(store, count, count < 0);
+}
+
+bool DailyBoard(Store& store, const std::string& day, const std::string& mode, int count,
+                std::vector<RankingEntry>& entries) {
+    bool found = Reading(store, false, [&](const Work& db) {
+        SqlResult top = db.Run(Sql::DailyBoard, {day, mode, count});
+        entries.clear();
+        for (size_t i = 0; i < top.rows.size(); ++i)
+            entries.push_back(RankingEntry{0, top.Text(i, 0), static_cast<int>(top.Int(i, 1)),
+                                           top.Int(i, 2), top.Int(i, 3)});
+        RankInOrder(entries);
+        return top.ok;
+    });
+    return Counted(store, found, !found);
+}
+
+bool DailyOfRun(Store& store, int64_t runId, std::string& day, std::vector<std::string>& days) {
+    bool found = Reading(store, false, [&](const Work& db) {
+        SqlResult entry = db.Run(Sql::DailyOfRun, {runId});
+        SqlResult played = db.Run(Sql::DailyDaysOfKey, {runId});
+        day = entry.rows.size() == 1 ? entry.Text(0, 0) : "";
+        days.clear();
+        for (size_t i = 0; i < played.rows.size(); ++i)
+            days.push_back(played.Text(i, 0));
+        return entry.ok && played.ok;
+    });
+    return Counted(store, found, !found);
 }

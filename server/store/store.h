@@ -29,8 +29,9 @@ bool FillNameSkeletons(Store& store, std::string (*skeleton)(const std::string& 
 bool BackUpStore(Store& store, const std::string& file, std::string& reason);
 void CloseStore(Store& store);
 
+// `daily`: the day a daily ticket serves ("YYYY-MM-DD"), or empty.
 bool AddTicket(Store& store, const std::string& id, uint32_t seed, int64_t issuedMs,
-               int64_t expiresMs);
+               int64_t expiresMs, const std::string& daily = "");
 
 // A ticket as kept. Whether it serves a submission is the rules' word
 // (server/rules/records.h), asked inside the submission's transaction.
@@ -40,6 +41,7 @@ struct TicketRow {
     int64_t expiresMs = 0;
     bool used = false;
     int64_t minFrames = 0;  // a follow-on ticket's game must end after this frame
+    std::string daily;      // the day a daily run's ticket serves, or empty
 };
 // Unavailable: the database did not answer (a refusal would be wrong).
 enum class TicketRead { Found, Unknown, Unavailable };
@@ -91,6 +93,8 @@ struct QueuedRun {
     int64_t waitedMs = -1;    // how long the game says it waited to be sent; -1 unknown
     int64_t submittedMs = 0;  // the game's date in the rankings
     std::vector<unsigned char> replay;
+    std::string daily;       // the day of a daily run, or empty
+    bool firstGame = false;  // sent with the run's first ticket (not a follow-on)
 };
 // The oldest queued run whose lease has run out, leased until nowMs + leaseMs.
 bool TakeQueuedRun(Store& store, int64_t nowMs, int64_t leaseMs, QueuedRun& run);
@@ -107,6 +111,7 @@ struct Verdict {
     int heldRank = 0;       // a held game: the rank it would take on `heldBoard`
     std::string heldBoard;  // "all", "week", "day", or "" for none
     std::string hand;       // the model of the hand's figures, as JSON
+    std::string daily;      // the day this game is its key's daily game of, or empty
 };
 bool FinishRun(Store& store, int64_t runId, const Verdict& verdict);
 
@@ -193,6 +198,23 @@ int64_t QueuedRunCount(Store& store, int64_t* oldestSubmittedMs = nullptr);
 // verdicts and moderators' decisions), from the kept counts; false when the
 // database did not answer.
 bool RankedGamesByMode(Store& store, std::vector<std::pair<std::string, int64_t>>& counts);
+
+// The daily's secret: the one kept, or `made` kept now when there is none
+// (the first process to start keeps its own; the others read it).
+bool DailySecret(Store& store, const std::string& made, std::string& secret);
+// Whether the key that sent `runId` has its daily game of `mode` on `day`
+// already: 1 yes, 0 no, -1 the database did not answer.
+int DailyPlayed(Store& store, int64_t runId, const std::string& day, const std::string& mode);
+// The ranked daily games of `day` and `mode` above `score`, counted up to
+// `limit`; -1 when the database did not answer.
+int64_t RankedAboveOnDaily(Store& store, const std::string& day, const std::string& mode, int score,
+                           int limit);
+// The daily board of `day` and `mode`: its first `count` ranked games.
+bool DailyBoard(Store& store, const std::string& day, const std::string& mode, int count,
+                std::vector<RankingEntry>& entries);
+// The day `runId` is its key's daily game of (empty: none) and the days the
+// key played a daily game, the latest 400.
+bool DailyOfRun(Store& store, int64_t runId, std::string& day, std::vector<std::string>& days);
 
 // Moderators: a name and the hash of the token that proves it. False when
 // the name or the token is taken, or the database did not answer.

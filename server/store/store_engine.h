@@ -42,8 +42,8 @@ struct SqlResult {
 // each, in this order, with the values in the order given here; nullptr
 // where the engine needs none (the store then goes on as if it had run).
 enum class Sql {
-    AddTicket,             // id, seed, issued, expires
-    ReadTicket,            // id -> seed, issued_ms, expires_ms, used, min_frames
+    AddTicket,             // id, seed, issued, expires, daily
+    ReadTicket,            // id -> seed, issued_ms, expires_ms, used, min_frames, daily
     ReadTicketToUse,       // as ReadTicket, the row held until the transaction ends
     LockSkeleton,          // skeleton: names that look the same are claimed one at a time
     LookalikeOwner,        // skeleton -> key_hash of the oldest
@@ -52,7 +52,8 @@ enum class Sql {
     UseTicket,             // id
     QueueRun,              // ticket, player, replay, now, next ticket, waited -> id
     AddFollowOn,           // new id, frames, ticket
-    PickQueuedRun,         // now -> id, seed, replay, submitted, min_frames, root, waited
+    PickQueuedRun,         // now -> id, seed, replay, submitted, min_frames, root, waited,
+                           //        daily, first game
     LeaseRun,              // until, id
     RenewLease,            // until, id (a run still queued)
     VerdictUnhurried,      // (a lost verdict is given again: no wait for the disk)
@@ -91,6 +92,14 @@ enum class Sql {
     TakeSharedToken,       // bucket, address, burst, now, per second -> a row when taken
     SharedTokensLeft,      // bucket, address, burst, now, per second -> tokens
     ForgetSharedBuckets,   // before
+    AddSetting,            // name, value (nothing when kept)
+    ReadSetting,           // name -> value
+    DailyPlayed,           // day, mode, run -> count of the key's entries
+    AddDailyEntry,         // day, mode, run (nothing when the key has one)
+    RankedAboveOnDaily,    // day, mode, score, limit -> count
+    DailyBoard,            // day, mode, count -> name, score, played, run
+    DailyOfRun,            // run -> day
+    DailyDaysOfKey,        // run -> day, the latest first
     Count
 };
 

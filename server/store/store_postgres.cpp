@@ -262,11 +262,14 @@ bool PostgresBackUp(Store&, const std::string&, std::string& reason) {
 // Booleans are read and written as 0 and 1, as the store and SQLite have them.
 const char* const kPostgresSql[] = {
     // AddTicket
-    "INSERT INTO tickets (id, seed, issued_ms, expires_ms) VALUES ($1, $2, $3, $4)",
+    "INSERT INTO tickets (id, seed, issued_ms, expires_ms, daily) "
+    "VALUES ($1, $2, $3, $4, $5)",
     // ReadTicket
-    "SELECT seed, issued_ms, expires_ms, used::int, min_frames FROM tickets WHERE id = $1",
+    "SELECT seed, issued_ms, expires_ms, used::int, min_frames, daily FROM tickets "
+    "WHERE id = $1",
     // ReadTicketToUse
-    "SELECT seed, issued_ms, expires_ms, used::int, min_frames FROM tickets WHERE id = $1 "
+    "SELECT seed, issued_ms, expires_ms, used::int, min_frames, daily FROM tickets "
+    "WHERE id = $1 "
     "FOR UPDATE",
     // LockSkeleton
     "SELECT pg_advisory_xact_lock(hashtext($1))",
@@ -283,12 +286,13 @@ const char* const kPostgresSql[] = {
     "INSERT INTO runs (ticket, player, replay, submitted_ms, status, next_ticket, waited_ms) "
     "VALUES ($1, $2, $3, $4, 'queued', $5, $6) RETURNING id",
     // AddFollowOn
-    "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames, root) "
-    "SELECT $1, seed, issued_ms, expires_ms, $2, CASE WHEN root = '' THEN id ELSE root END "
-    "FROM tickets WHERE id = $3",
+    "INSERT INTO tickets (id, seed, issued_ms, expires_ms, min_frames, root, daily) "
+    "SELECT $1, seed, issued_ms, expires_ms, $2, CASE WHEN root = '' THEN id ELSE root END, "
+    "daily FROM tickets WHERE id = $3",
     // PickQueuedRun: a run another process holds is passed over.
     "SELECT runs.id, tickets.seed, runs.replay, runs.submitted_ms, tickets.min_frames, "
-    "CASE WHEN tickets.root = '' THEN tickets.id ELSE tickets.root END, runs.waited_ms "
+    "CASE WHEN tickets.root = '' THEN tickets.id ELSE tickets.root END, runs.waited_ms, "
+    "tickets.daily, CASE WHEN tickets.root = '' THEN 1 ELSE 0 END "
     "FROM runs JOIN tickets ON tickets.id = runs.ticket "
     "WHERE runs.status = 'queued' AND runs.lease_until_ms <= $1 ORDER BY runs.id LIMIT 1 "
     "FOR UPDATE OF runs SKIP LOCKED",
@@ -406,6 +410,30 @@ const char* const kPostgresSql[] = {
     "FROM rate_buckets WHERE bucket = $1 AND address = $2",
     // ForgetSharedBuckets
     "DELETE FROM rate_buckets WHERE at_ms < $1",
+    // AddSetting
+    "INSERT INTO settings (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING",
+    // ReadSetting
+    "SELECT value FROM settings WHERE name = $1",
+    // DailyPlayed
+    "SELECT count(*) FROM daily_entries WHERE day = $1 AND mode = $2 "
+    "AND player = (SELECT player FROM runs WHERE id = $3)",
+    // AddDailyEntry
+    "INSERT INTO daily_entries (day, mode, player, run) "
+    "SELECT $1, $2, player, id FROM runs WHERE id = $3 ON CONFLICT DO NOTHING",
+    // RankedAboveOnDaily
+    "SELECT count(*) FROM (SELECT 1 FROM daily_entries d JOIN games g ON g.run = d.run "
+    "WHERE d.day = $1 AND d.mode = $2 AND g.ranked AND g.score > $3 LIMIT $4) "
+    "AS better",
+    // DailyBoard
+    "SELECT players.name, g.score, g.played_ms, g.run FROM daily_entries d "
+    "JOIN games g ON g.run = d.run JOIN players ON players.id = d.player "
+    "WHERE d.day = $1 AND d.mode = $2 AND g.ranked "
+    "ORDER BY g.score DESC, g.played_ms, g.id LIMIT $3",
+    // DailyOfRun
+    "SELECT day FROM daily_entries WHERE run = $1",
+    // DailyDaysOfKey
+    "SELECT day FROM daily_entries WHERE player = (SELECT player FROM runs WHERE id = $1) "
+    "GROUP BY day ORDER BY day DESC LIMIT 400",
 };
 #undef MODERATED_RUN
 static_assert(sizeof kPostgresSql / sizeof kPostgresSql[0] == static_cast<size_t>(Sql::Count),

@@ -421,8 +421,8 @@ TEST_P(StoreTest, ATicketServesOneRunAndANameOneKey) {
     EXPECT_TRUE(RenewLease(store_, taken.id, 4000)) << "renewed while it is verified";
     EXPECT_FALSE(TakeQueuedRun(store_, 3999, 1000, taken)) << "held by its renewal";
     EXPECT_TRUE(TakeQueuedRun(store_, 4000, 1000, taken)) << "its renewals stopped";
-    EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", ""}));
-    EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", ""}));
+    EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", "", ""}));
+    EXPECT_TRUE(FinishRun(store_, taken.id, Verdict{"ranked", "", "normal", 5, 30, 0, "", "", ""}));
     EXPECT_EQ(Top("normal", 0, 100).size(), 1u);
     // Reopened: the migrations are not applied again.
     CloseStore(store_);

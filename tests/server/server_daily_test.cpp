@@ -1,0 +1,185 @@
+// The daily: a day in Japan's time, the day's seed from the server's own
+// secret, each key's first daily game of a mode on the day's board and the
+// later ones practice, a day's ticket good for that day only, the streak.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "server/rules/daily.h"
+#include "server/rules/top_watch.h"
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+const std::string kKeyA(40, 'a'), kKeyB(40, 'b');
+
+TEST(DailyRulesTest, DaysAreJapansSeedsTheSecretsAndStreaksConsecutiveDays) {
+    // 2026-12-17T14:59:59Z is 23:59:59 in Japan; a second later it is the 18th.
+    const int64_t lastSecond = 1797519599000;
+    struct DayCase {
+        int64_t atMs;
+        const char* day;
+    } days[] = {{lastSecond, "2026-12-17"},
+                {lastSecond + 1000, "2026-12-18"},
+                {lastSecond - 9 * 3600 * 1000 + 1000, "2026-12-17"},  // midnight UTC
+                {0, "1970-01-01"}};
+    for (const DayCase& c : days)
+        EXPECT_EQ(JapanDay(c.atMs), c.day) << c.atMs;
+    EXPECT_EQ(DayBeside("2026-12-31", 1), "2027-01-01");
+    EXPECT_EQ(DayBeside("2028-03-01", -1), "2028-02-29");
+    for (const char* bad : {"2026-13-01", "2026-02-30", "2026-1-01", "tomorrow", "2026-12-18x", ""})
+        EXPECT_FALSE(WellFormedDay(bad)) << bad;
+    EXPECT_TRUE(WellFormedDay("2026-12-18"));
+
+    uint32_t today = DailySeed("secret", "2026-12-18");
+    EXPECT_EQ(today, DailySeed("secret", "2026-12-18")) << "one seed for everyone that day";
+    EXPECT_NE(today, DailySeed("secret", "2026-12-19")) << "another the next day";
+    EXPECT_NE(today, DailySeed("another secret", "2026-12-18")) << "unknown without the secret";
+
+    std::vector<std::string> played = {"2026-12-18", "2026-12-17", "2026-12-15", "2026-12-14"};
+    EXPECT_EQ(StreakTo("2026-12-18", played), 2) << "broken by the 16th";
+    EXPECT_EQ(StreakTo("2026-12-15", played), 2);
+    EXPECT_EQ(StreakTo("2026-12-16", played), 0);
+
+    // The daily's top waits for a moderator as today's does.
+    ServerLimits limits;
+    EXPECT_EQ(DecideHold(limits, "normal", 40, {}, {50, 50, 20, 2}).board, "daily");
+    EXPECT_TRUE(DecideHold(limits, "normal", 40, {}, {50, 50, 20, 2}).held);
+    EXPECT_FALSE(DecideHold(limits, "normal", 40, {}, {50, 50, 20, 4}).held);
+    EXPECT_FALSE(DecideHold(limits, "normal", 40, {}, {50, 50, 20, 0}).held) << "no daily game";
+}
+
+class DailyTest : public ServerTest {
+protected:
+    // One value of the test's database, by SQL ("" when none).
+    std::string Value(const std::string& sql) const {
+        std::string value;
+        if (GetParam() == "sqlite") {
+            sqlite3* db = nullptr;
+            sqlite3_open(database_.substr(7).c_str(), &db);
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+            if (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW &&
+                sqlite3_column_text(statement, 0) != nullptr)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+            sqlite3_close(db);
+        } else {
+            PGconn* db = PQconnectdb(database_.c_str());
+            PGresult* result = PQexec(db, sql.c_str());
+            if (PQntuples(result) == 1)
+                value = PQgetvalue(result, 0, 0);
+            PQclear(result);
+            PQfinish(db);
+        }
+        return value;
+    }
+    Ticket TakeDailyTicket(std::string& day) const {
+        Reply reply = Post("/api/v1/tickets", json{{"daily", true}}.dump());
+        Ticket ticket;
+        ticket.issued = ticket.played = std::chrono::steady_clock::now();
+        EXPECT_EQ(reply.status, 201) << reply.text;
+        if (reply.status == 201) {
+            ticket.id = reply.body["ticket"];
+            ticket.seed = reply.body["seed"];
+            day = reply.body.value("daily", "");
+        }
+        return ticket;
+    }
+};
+
+TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
+    ASSERT_TRUE(StartServer({"--held-top", "0,0,0"}));  // the daily, not the moderators
+    std::string before = JapanDay(NowMs());
+    std::string dayA, dayB, dayAgain;
+    Ticket a = TakeDailyTicket(dayA), b = TakeDailyTicket(dayB), again = TakeDailyTicket(dayAgain);
+    std::string after = JapanDay(NowMs());
+    EXPECT_TRUE(dayA == before || dayA == after) << dayA;
+    EXPECT_EQ(dayA, dayB);
+    EXPECT_EQ(dayA, dayAgain);
+    EXPECT_EQ(a.seed, b.seed) << "one seed for every key that day";
+    EXPECT_EQ(a.seed, again.seed);
+    Reply ordinary = Post("/api/v1/tickets", "");
+    EXPECT_FALSE(ordinary.body.contains("daily"));
+    EXPECT_EQ(Post("/api/v1/tickets", json{{"daily", "yes"}}.dump()).status, 400);
+    EXPECT_EQ(Post("/api/v1/tickets", "daily").status, 400);
+
+    // Two keys' daily games, on the same layouts (the day's seed), and a
+    // second daily game of the first key: played at once.
+    std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed, "fast"),
+                               gameAgain = PlayGame(again.seed);
+    EXPECT_EQ(Decoded(gameA).input.seed, Decoded(gameB).input.seed);
+    SetOff({&a, &b, &again});
+    for (const auto& [ticket, game] : {std::make_pair(&a, &gameA), std::make_pair(&b, &gameB),
+                                       std::make_pair(&again, &gameAgain)})
+        ASSERT_EQ(SayBegun(*ticket, *game).status, 202);
+    WaitUntilPlayed(a, gameA);
+    Reply runA = Submit(a.id, "あさひ", kKeyA, gameA);
+    Reply runB = Submit(b.id, "ぼたん", kKeyB, gameB);
+    ASSERT_EQ(runA.status, 202) << runA.text;
+    ASSERT_EQ(runB.status, 202) << runB.text;
+    Reply verdictA = Verdict(runA.body["run"], kKeyA);
+    Reply runAgain = Submit(again.id, "あさひ", kKeyA, gameAgain);
+    ASSERT_EQ(runAgain.status, 202) << runAgain.text;
+    Reply verdictB = Verdict(runB.body["run"], kKeyB);
+    Reply verdictAgain = Verdict(runAgain.body["run"], kKeyA);
+    EXPECT_EQ(verdictA.body["status"], "ranked") << verdictA.text;
+    EXPECT_EQ(verdictA.body["daily"], (json{{"date", dayA}, {"streak", 1}})) << verdictA.text;
+    EXPECT_EQ(verdictB.body["daily"], (json{{"date", dayA}, {"streak", 1}})) << verdictB.text;
+    EXPECT_EQ(verdictAgain.body["status"], "ranked") << "practice is ranked as any game";
+    EXPECT_EQ(verdictAgain.body["reason"], "today's daily was already played");
+    EXPECT_FALSE(verdictAgain.body.contains("daily"));
+
+    // The day's board: the two daily games, not the practice; which is on
+    // the ordinary boards as any game.
+    Reply board = Get("/api/v1/rankings/normal?period=daily");
+    ASSERT_EQ(board.status, 200) << board.text;
+    EXPECT_EQ(board.body["date"], dayA);
+    ASSERT_EQ(board.body["entries"].size(), 2u) << board.text;
+    std::vector<int64_t> runs = {board.body["entries"][0]["run"], board.body["entries"][1]["run"]};
+    std::sort(runs.begin(), runs.end());
+    EXPECT_EQ(runs, (std::vector<int64_t>{runA.body["run"], runB.body["run"]}));
+    EXPECT_EQ(Get("/api/v1/rankings/normal?period=day").body["entries"].size(), 3u);
+    std::string yesterday = DayBeside(dayA, -1);
+    Reply earlier = Get("/api/v1/rankings/normal?period=daily&date=" + yesterday);
+    EXPECT_EQ(earlier.body["date"], yesterday);
+    EXPECT_TRUE(earlier.body["entries"].empty());
+    EXPECT_EQ(Get("/api/v1/rankings/normal?period=daily&date=yesterday").status, 400);
+    httplib::Result page = Client().Get("/rankings?period=daily");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find(dayA + " のデイリー"), std::string::npos);
+    EXPECT_NE(page->body.find("?period=daily&amp;date=" + yesterday), std::string::npos);
+    EXPECT_NE(page->body.find("ぼたん"), std::string::npos);
+
+    // A daily ticket of a day that is over: refused with the reason.
+    std::string dayOld;
+    Ticket old = TakeDailyTicket(dayOld);
+    Value("UPDATE tickets SET daily = '" + yesterday + "' WHERE id = '" + old.id + "'");
+    Reply late = Submit(old.id, "あさひ", kKeyA, IdleReplay(old.seed, 1));
+    EXPECT_EQ(late.status, 410) << late.text;
+    EXPECT_EQ(late.body["error"],
+              "the daily of " + yesterday + " is over: today's daily needs today's ticket");
+
+    // The secret is kept (another start gives the same day the same seed)
+    // and never written to the log.
+    std::string secret = Value("SELECT value FROM settings WHERE name = 'daily_secret'");
+    EXPECT_EQ(secret.size(), 64u);
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+    ASSERT_TRUE(StartServer({"--held-top", "0,0,0"}));
+    std::string dayNow;
+    Ticket later = TakeDailyTicket(dayNow);
+    if (dayNow == dayA) {
+        EXPECT_EQ(later.seed, a.seed) << "the same day's seed after a restart";
+    }
+    EXPECT_EQ(Slurp(root_ + "/server.err").find(secret), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DailyTest, ::testing::Values("sqlite", "postgresql"), EngineName);
+
+}  // namespace
