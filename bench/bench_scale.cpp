@@ -1,5 +1,6 @@
 // The rankings at scale: a database filled by SQL with schema-true rows
-// (players, tickets, runs and their games, the per-score counts; 1,000 games
+// (players, tickets, runs and their games, the per-score counts, the daily
+// entries; 1,000 games
 // a day, so that a larger history is a longer one), then the store's own
 // calls timed in the server's code: a game's standing, each period's board of
 // 100, the day's page (three boards and the page made of them), and the
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "server/rules/boards.h"
+#include "server/rules/daily.h"
 #include "server/rules/rankings_page.h"
 #include "server/rules/records.h"
 #include "server/rules/secrets.h"
@@ -96,6 +98,14 @@ std::vector<std::string> FillStatements(bool postgres, int64_t games, int64_t no
                              "count(*) FROM games WHERE ranked GROUP BY mode, score"
                            : "INSERT INTO score_counts (mode, score, games) SELECT mode, score, "
                              "count(*) FROM games WHERE ranked = 1 GROUP BY mode, score");
+    // Each key's first game of a mode and day (in Japan's time) its daily game.
+    std::string japanDay = postgres ? "to_char(to_timestamp((g.played_ms + 32400000) / 1000.0) "
+                                      "AT TIME ZONE 'UTC', 'YYYY-MM-DD')"
+                                    : "strftime('%Y-%m-%d', (g.played_ms + 32400000) / 1000, "
+                                      "'unixepoch')";
+    sql.push_back("INSERT INTO daily_entries (day, mode, player, run) SELECT " + japanDay +
+                  ", g.mode, r.player, min(g.run) FROM games g JOIN runs r ON r.id = g.run "
+                  "GROUP BY 1, 2, 3");
     sql.push_back(postgres ? "VACUUM ANALYZE" : "ANALYZE");
     return sql;
 }
@@ -173,6 +183,13 @@ std::vector<Row> Measure(Store& store, int64_t games, int64_t nowMs, const std::
                                 Die("no board");
                         })});
     }
+    std::string today = JapanDay(nowMs);
+    rows.push_back({"the daily board of 100, today", Timed(kSamples, [&](int i) {
+                        std::vector<RankingEntry> entries;
+                        if (!DailyBoard(store, today, kModes[i % 3], 100, entries) ||
+                            entries.empty())
+                            Die("no daily board");
+                    })});
     int64_t day = PeriodStartMs("day", nowMs);
     rows.push_back(
         {"the day's page (/rankings?period=day: three boards)", Timed(kSamples / 4, [&](int) {
@@ -208,7 +225,7 @@ std::vector<Row> Measure(Store& store, int64_t games, int64_t nowMs, const std::
              int score = 60 + static_cast<int>(random() % 90);
              for (const char* period : {"all", "week", "day"})
                  RankedAbove(store, "normal", PeriodStartMs(period, nowMs), score, 10);
-             Verdict verdict{"ranked", "", "normal", score, nowMs, 0, "", "{}"};
+             Verdict verdict{"ranked", "", "normal", score, nowMs, 0, "", "{}", ""};
              if (!FinishRun(store, run.id, verdict))
                  Die("the verdict was not written");
              RunState state;
