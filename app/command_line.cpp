@@ -62,6 +62,9 @@ CommandLine Simply(Command command) {
 CommandLine ReadPlay(int argc, char**) {
     return Simply(argc == 1 ? Command::Play : Command::Unknown);
 }
+CommandLine ReadDaily(int argc, char**) {
+    return Simply(argc == 2 ? Command::Daily : Command::Unknown);
+}
 CommandLine ReadHelp(int argc, char**) {
     return Simply(argc == 2 ? Command::Help : Command::Unknown);
 }
@@ -127,6 +130,8 @@ constexpr Verb kVerbs[] = {
     {"--online", nullptr, "NAME [--server URL]",
      "joins the world rankings as NAME (the server asked first), plays", ReadOnline},
     {"--offline", nullptr, "", "leaves the world rankings and plays offline", ReadLeave},
+    {"--daily", nullptr, "", "plays the day's daily, the same for every player (joined only)",
+     ReadDaily},
     {"--seed", nullptr, "N", "plays offline, the run's random numbers seeded with N", ReadSeeded},
     {"--stats", nullptr, "[--html FILE]",
      "prints the history, world ranks and outbox (--html: as a page)", ReadStats},

@@ -12,6 +12,7 @@ enum class Command {
     Help,     // --help, -h
     Version,  // --version
     Seeded,   // --seed N: offline, seeded as a ticket would seed it
+    Daily,    // --daily: the day's daily run (joined to the world rankings)
     Join,     // --online NAME [--server URL] [--ticket T]
     Leave,    // --offline
     Stats,    // --stats [--html FILE]

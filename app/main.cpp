@@ -101,7 +101,7 @@ bool ApplyJoining(const JoinRequest& request) {
 // One copy per user; in the game directory, with its score files made where
 // missing and a game a crash cut short completed (on the headless platform:
 // nothing is shown of it). Online unless seeded by hand.
-int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
+int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}, bool daily = false) {
     if (!TakeInstanceLock())
         return -1;
     if (!PrepareGameDirectory(DescribeGameDirectory(GameDirectoryUse::Playing))) {
@@ -116,10 +116,17 @@ int PlayGame(const uint32_t* seed = nullptr, const JoinRequest& join = {}) {
     CompleteInterruptedGame(GameMain);
     UsePlatform(kSdlPlatform);
     OnlineRun online;
+    online.daily = daily;
     if (seed != nullptr)
         GiveSeed(*seed);
     else
         StartOnlineRun(online, join.ticket);
+    // The daily is the world's: its seed comes with the day's ticket only
+    // (a server that gave none: StartOnlineRun said why).
+    if (daily && online.dailyDay.empty()) {
+        ReleaseInstanceLock();
+        return 1;
+    }
     int code = GameMain(nullptr, nullptr, &online);
     EndOnlineRun(online, kSendingWaitMs);
     ReleaseInstanceLock();
@@ -179,6 +186,19 @@ int main(int argc, char** argv) {
         case Command::Seeded:
             code = PlayGame(&line.seed);
             break;
+        case Command::Daily: {
+            // Not joined: said before anything is made or shown.
+            OnlineSettings settings;
+            std::string reason;
+            if (ReadOnlineSettings(settings, reason) != SettingsState::Online) {
+                std::fprintf(stderr,
+                             "ミルタフ: the daily needs the world rankings: join them with "
+                             "mirutafu --online NAME\n");
+                return 1;
+            }
+            code = PlayGame(nullptr, {}, true);
+            break;
+        }
         case Command::Join:
             code = PlayGame(nullptr, JoinRequest{Joining::Join, line.joining, line.ticket});
             break;

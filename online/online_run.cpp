@@ -12,8 +12,12 @@
 
 namespace {
 
-void Unranked(const std::string& why) {
-    std::fprintf(stderr, "ミルタフ: this run plays unranked: %s\n", why.c_str());
+// A daily is nothing without its ticket: the program says so and ends.
+void Unranked(const OnlineRun& run, const std::string& why) {
+    if (run.daily)
+        std::fprintf(stderr, "ミルタフ: the daily cannot be played: %s\n", why.c_str());
+    else
+        std::fprintf(stderr, "ミルタフ: this run plays unranked: %s\n", why.c_str());
 }
 
 // How often, and how many times, a sent game's verdict is asked for.
@@ -38,8 +42,21 @@ void NoteSentGame(OnlineRun& run, const std::string& entry, int64_t runNumber) {
     std::fflush(stdout);
     run.awaitedRun = runNumber;
     run.awaitedGame = "the " + mode + " game of " + std::to_string(score);
+    run.awaitedMode = mode;
     run.awaitedTries = 0;
     run.awaitedAtNs = MonotonicNs() + kVerdictAskNs;
+}
+
+// A daily game's place on its day's board, and the line to share it with
+// (the run's watch linked).
+void TellDaily(const OnlineRun& run, const RunStanding& standing) {
+    if (standing.dailyRank > 0)
+        std::printf("ミルタフ: the daily of %s: %s is rank %d of %d, a streak of %d days\n",
+                    standing.dailyDay.c_str(), run.awaitedGame.c_str(), standing.dailyRank,
+                    standing.dailyOf, standing.dailyStreak);
+    std::printf(
+        "%s\n",
+        DailyShareLine(standing, run.awaitedMode, run.settings.server, run.awaitedRun).c_str());
 }
 
 // The awaited game's verdict: its world rank said once it is ranked, its
@@ -61,6 +78,8 @@ void PumpVerdict(OnlineRun& run) {
         if (standing.status == "ranked" && standing.rank > 0)
             std::printf("ミルタフ: %s is world rank %d, better than %.1f%% of the ranked games\n",
                         run.awaitedGame.c_str(), standing.rank, standing.percentile);
+        if (!standing.dailyDay.empty())
+            TellDaily(run, standing);
         else
             std::printf("ミルタフ: %s is %s%s\n", run.awaitedGame.c_str(), standing.status.c_str(),
                         standing.reason.empty()
@@ -145,19 +164,19 @@ void StartOnlineRun(OnlineRun& run, const char* given) {
     std::string ticket;
     if (given != nullptr) {
         if (!ReadGivenTicket(given, ticket, seed))
-            return Unranked(std::string("no ticket from ") + run.settings.server);
+            return Unranked(run, std::string("no ticket from ") + run.settings.server);
         run.runTicket = ticket;
         GiveSeed(seed);
         return;
     }
-    int id = StartHttpExchange(TicketRequest(run.settings.server, kTicketWaitMs));
+    int id = StartHttpExchange(TicketRequest(run.settings.server, kTicketWaitMs, run.daily));
     HttpAnswer answer;
     if (id < 0)
-        return Unranked("no exchange could be started");
+        return Unranked(run, "no exchange could be started");
     if (!WaitForAnswer(id, kTicketWaitMs + 200, answer))
-        return Unranked("no ticket from " + run.settings.server + " in time");
-    if (!ReadTicket(answer, ticket, seed, reason))
-        return Unranked("no ticket from " + run.settings.server + ": " + reason);
+        return Unranked(run, "no ticket from " + run.settings.server + " in time");
+    if (!ReadTicket(answer, ticket, seed, reason, &run.dailyDay))
+        return Unranked(run, "no ticket from " + run.settings.server + ": " + reason);
     run.runTicket = ticket;
     GiveSeed(seed);
 }

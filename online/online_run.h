@@ -18,6 +18,8 @@ constexpr int64_t kRetryDelayNs = 30'000'000'000;
 
 struct OnlineRun {
     bool joined = false;
+    bool daily = false;    // asked: the day's daily run, whose ticket says its day
+    std::string dailyDay;  // the day the daily ticket serves ("YYYY-MM-DD")
     OnlineSettings settings;
     std::string key;
     std::string runTicket;       // the run's first ticket; "" when the run is unranked
@@ -31,6 +33,7 @@ struct OnlineRun {
     // told on stdout.
     int64_t awaitedRun = 0;   // 0: none awaited
     std::string awaitedGame;  // "the normal game of 47"
+    std::string awaitedMode;  // "normal"
     int awaitedExchange = -1;
     int awaitedTries = 0;
     int64_t awaitedAtNs = 0;  // the next ask, not before

@@ -1,7 +1,9 @@
 #include "online/world_exchanges.h"
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "core/modes.h"
 #include "platform/system/system_clock.h"
 
 using json = nlohmann::json;
@@ -57,16 +59,20 @@ std::string DescribeFailure(const HttpAnswer& answer) {
     return said.empty() ? status : said + " (" + status + ")";
 }
 
-HttpRequest TicketRequest(const std::string& server, int timeoutMs) {
+HttpRequest TicketRequest(const std::string& server, int timeoutMs, bool daily) {
     HttpRequest request;
     request.method = "POST";
     request.url = server + "/api/v1/tickets";
+    if (daily) {
+        request.contentType = "application/json";
+        request.body = json{{"daily", true}}.dump();
+    }
     request.timeoutMs = timeoutMs;
     return request;
 }
 
-bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed,
-                std::string& reason) {
+bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason,
+                std::string* daily) {
     if (answer.status != 201) {
         reason = DescribeFailure(answer);
         return false;
@@ -80,6 +86,8 @@ bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed,
         return false;
     }
     seed = static_cast<uint32_t>(found->get<uint64_t>());
+    if (daily != nullptr)
+        *daily = StringField(body, "daily");
     return true;
 }
 
@@ -188,11 +196,45 @@ bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::strin
         if (percentile != game.end() && percentile->is_number())
             standing.percentile = percentile->get<double>();
     }
+    auto daily = body.find("daily");
+    if (daily != body.end() && daily->is_object()) {
+        standing.dailyDay = StringField(*daily, "date");
+        auto number = [&](const char* field) {
+            auto found = daily->find(field);
+            return found != daily->end() && found->is_number_integer() ? found->get<int>() : 0;
+        };
+        standing.dailyRank = number("rank");
+        standing.dailyOf = number("of");
+        standing.dailyStreak = number("streak");
+    }
     if (standing.status.empty()) {
         reason = "the server's answer cannot be read";
         return false;
     }
     return true;
+}
+
+std::string DailyShareLine(const RunStanding& standing, const std::string& mode,
+                           const std::string& server, int64_t run) {
+    // The mode as players say it: its title without "モード".
+    const ModeInfo* info = FindModeNamed(mode.c_str());
+    std::string title = info ? info->title : mode;
+    const std::string suffix = "モード";
+    if (title.size() > suffix.size() &&
+        title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
+        title.erase(title.size() - suffix.size());
+    std::string day = standing.dailyDay.size() == 10
+                          ? std::to_string(std::atoi(standing.dailyDay.c_str() + 5)) + "/" +
+                                std::to_string(std::atoi(standing.dailyDay.c_str() + 8))
+                          : standing.dailyDay;
+    std::string line =
+        "ミルタフ デイリー " + day + " " + title + " " + std::to_string(standing.score) + "点";
+    if (standing.dailyRank > 0)
+        line += " 世界" + std::to_string(standing.dailyRank) + "位/" +
+                std::to_string(standing.dailyOf) + "人";
+    if (standing.dailyStreak > 0)
+        line += " 🔥" + std::to_string(standing.dailyStreak) + "日";
+    return line + " " + server + "/?watch=" + std::to_string(run);
 }
 
 bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer) {

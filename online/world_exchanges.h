@@ -16,8 +16,11 @@ bool IsTicket(const std::string& text);
 // Standard base64 with padding, as the server reads a replay.
 std::string Base64(const std::vector<unsigned char>& bytes);
 
-HttpRequest TicketRequest(const std::string& server, int timeoutMs);
-bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason);
+// `daily`: the day's daily ticket (the day's seed, the same for everyone).
+HttpRequest TicketRequest(const std::string& server, int timeoutMs, bool daily = false);
+// `daily`: the day a daily ticket serves, when asked for.
+bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason,
+                std::string* daily = nullptr);
 
 // The player's name claimed for the key when it is chosen, so that a name
 // that is another's is refused at once rather than after a game.
@@ -54,7 +57,14 @@ struct RunStanding {
     int score = 0;
     int rank = 0;  // 0: none (not ranked, or not yet)
     double percentile = 0.0;
+    // A daily game: its day, its place on the day's board, the key's streak.
+    std::string dailyDay;
+    int dailyRank = 0, dailyOf = 0, dailyStreak = 0;
 };
+// 「ミルタフ デイリー 12/18 ノーマル 87点 世界12位/340人 🔥5日」 and the
+// link to the run's watch.
+std::string DailyShareLine(const RunStanding& standing, const std::string& mode,
+                           const std::string& server, int64_t run);
 HttpRequest RunRequest(const std::string& server, int64_t run, const std::string& key);
 bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::string& reason);
 

@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     ::testing::Values(
         CommandCase{"help", "--help", "usage: mirutafu [--online NAME", "", 0},
-        CommandCase{"help_tells_each_verb", "--help | grep -c '^  [-(]'", "9\n", "", 0},
+        CommandCase{"help_tells_each_verb", "--help | grep -c '^  [-(]'", "10\n", "", 0},
+        CommandCase{"daily_not_joined", "--daily", "",
+                    "ミルタフ: the daily needs the world rankings: join them with mirutafu "
+                    "--online NAME\n",
+                    1},
+        CommandCase{"daily_with_more", "--daily now", "", "usage: mirutafu [--online NAME", 2},
         CommandCase{"short_help", "-h", "usage: mirutafu [--online NAME", "", 0},
         CommandCase{"version", "--version", "mirutafu 1.", "", 0},
         CommandCase{"unknown", "--fly", "", "usage: mirutafu [--online NAME", 2},

@@ -225,6 +225,58 @@ TEST_F(OnlineGameTest, EveryGameOfAJoinedRunIsRankedWithTheScoreItReachedAndStat
     EXPECT_EQ(Command("--verify downloaded.replay"), std::to_string(both[0]) + "\n");
 }
 
+// The day's daily: refused in one line before the player joined; once
+// joined, played on the day's seed and told with its place on the day's
+// board and the line to share.
+TEST_F(OnlineGameTest, TheDailyNeedsTheWorldAndTellsItsPlaceAndTheLineToShare) {
+    StartRankingServer();
+    EXPECT_EQ(Command("--daily 2>&1; echo exit=$?"),
+              "ミルタフ: the daily needs the world rankings: join them with mirutafu --online "
+              "NAME\nexit=1\n");
+    pid_t joining = StartGame("", {}, {}, Joining());
+    std::string window = FindWindow();
+    ASSERT_FALSE(window.empty()) << GameStates();
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, FirstTitle())));
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
+    ASSERT_EQ(WaitExit(joining, 20), 0);
+
+    const std::string out = root_ + "/daily.out";
+    pid_t game = StartGame("", {"sh", "-c", "exec \"$0\" \"$@\" >" + Quote(out)}, {}, {"--daily"});
+    window = FindWindow();
+    ASSERT_FALSE(window.empty()) << GameStates();
+    int score = PlayNormalGame(window);
+    ASSERT_GT(score, 5);
+    httplib::Client client("127.0.0.1", port_);
+    std::string said, share;
+    for (int i = 0; i < 300 && share.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        said = ReadText(out);
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        size_t at = said.find("ミルタフ デイリー ");
+        if (at != std::string::npos && said.find('\n', at) != std::string::npos)
+            share = said.substr(at, said.find('\n', at) - at);
+    }
+    auto board = client.Get("/api/v1/rankings/normal?period=daily");
+    ASSERT_TRUE(board && board->status == 200);
+    json daily = json::parse(board->body);
+    ASSERT_EQ(daily["entries"].size(), 1u) << board->body;
+    EXPECT_EQ(daily["entries"][0]["score"], score);
+    std::string day = daily["date"];
+    std::string game1 = "the normal game of " + std::to_string(score);
+    EXPECT_NE(said.find("ミルタフ: the daily of " + day + ": " + game1 +
+                        " is rank 1 of 1, a streak of 1 days\n"),
+              std::string::npos)
+        << said;
+    std::string shown = std::to_string(std::atoi(day.c_str() + 5)) + "/" +
+                        std::to_string(std::atoi(day.c_str() + 8));
+    EXPECT_EQ(share, "ミルタフ デイリー " + shown + " ノーマル " + std::to_string(score) +
+                         "点 世界1位/1人 🔥1日 " + Address() + "/?watch=1");
+    ClickAt(window, kResultsToTitleX, kResultsToTitleY);
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
+    ClickAt(window, kQuitButtonX, kQuitButtonY);
+    EXPECT_EQ(WaitExit(game, 20), 0);
+}
+
 TEST_F(OnlineGameTest, AGameKilledRightAfterItsSaveWhileTheServerIsAwayIsSentAtTheNextStart) {
     StartRankingServer();
     pid_t game = StartGame("", {}, {}, Joining());

@@ -127,8 +127,21 @@ TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     Reply verdictB = Verdict(runB.body["run"], kKeyB);
     Reply verdictAgain = Verdict(runAgain.body["run"], kKeyA);
     EXPECT_EQ(verdictA.body["status"], "ranked") << verdictA.text;
-    EXPECT_EQ(verdictA.body["daily"], (json{{"date", dayA}, {"streak", 1}})) << verdictA.text;
-    EXPECT_EQ(verdictB.body["daily"], (json{{"date", dayA}, {"streak", 1}})) << verdictB.text;
+    // Each on the day's board of two, the better first (asked again now
+    // that both are verified).
+    verdictA = Verdict(runA.body["run"], kKeyA);
+    verdictB = Verdict(runB.body["run"], kKeyB);
+    ASSERT_TRUE(verdictA.body.contains("daily")) << verdictA.text;
+    ASSERT_TRUE(verdictB.body.contains("daily")) << verdictB.text;
+    int scoreA = verdictA.body["games"][0]["score"], scoreB = verdictB.body["games"][0]["score"];
+    for (const auto& [verdict, better] :
+         {std::make_pair(&verdictA, scoreB > scoreA), std::make_pair(&verdictB, scoreA > scoreB)}) {
+        const json& daily = verdict->body["daily"];
+        EXPECT_EQ(daily["date"], dayA);
+        EXPECT_EQ(daily["streak"], 1);
+        EXPECT_EQ(daily["of"], 2);
+        EXPECT_EQ(daily["rank"], better ? 2 : 1) << verdict->text;
+    }
     EXPECT_EQ(verdictAgain.body["status"], "ranked") << "practice is ranked as any game";
     EXPECT_EQ(verdictAgain.body["reason"], "today's daily was already played");
     EXPECT_FALSE(verdictAgain.body.contains("daily"));
