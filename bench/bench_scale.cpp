@@ -9,6 +9,7 @@
 // back). PostgreSQL 15 of its own and SQLite, at each size asked; then one
 // process of the real program under wrk (100 connections) on the largest
 // PostgreSQL's board.
+#include <httplib.h>
 #include <libpq-fe.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -20,10 +21,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "online/world_exchanges.h"
+#include "replay/replay_file.h"
 #include "server/rules/boards.h"
 #include "server/rules/daily.h"
 #include "server/rules/rankings_page.h"
@@ -234,6 +241,93 @@ std::vector<Row> Measure(Store& store, int64_t games, int64_t nowMs, const std::
     return rows;
 }
 
+// Real games of a person's pace, sent once played, to the real program on
+// `database`: from each acknowledgement to its ranked verdict seen by the
+// player asking (GET /api/v1/runs/ID every 2 ms), in milliseconds.
+std::vector<double> AcknowledgedToVerdict(const std::string& database, const std::string& root) {
+    pid_t pid = -1;
+    int port = 0;
+    std::string errPath = root + "/verdicts.err";
+    if (!StartServerProcess({SERVER_BINARY, "--listen", "127.0.0.1:0", "--database", database,
+                             "--held-top", "0,0,0", "--rate-limit", "0", "--read-limit", "0"},
+                            errPath, pid, port))
+        Die("the server did not start (see " + errPath + ")");
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    struct Game {
+        std::string ticket;
+        std::vector<unsigned char> replay;
+        int64_t began = 0, frames = 0;
+    };
+    std::vector<Game> games(8);
+    const std::string key(40, 'e');
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < games.size(); ++i) {
+        httplib::Result ticket = client.Post("/api/v1/tickets", "", "application/json");
+        if (!ticket || ticket->status != 201)
+            Die("no ticket for a real game");
+        nlohmann::json body = nlohmann::json::parse(ticket->body);
+        games[i].ticket = body["ticket"];
+        // In a folder of its own, with empty score tables, as a new player's.
+        static int made = 0;
+        std::string folder = root + "/game-" + std::to_string(made++);
+        std::string said = Output(
+            "mkdir -p '" + folder + "' && cd '" + folder +
+            "' && for t in n h k; do head -c 48 /dev/zero > $t.dat; done && '" + SCRIPTED_GAME +
+            "' " + std::to_string(body["seed"].get<uint32_t>()) + " human normal 2>/dev/null");
+        std::sscanf(said.c_str(), "countdown began on frame %lld",
+                    reinterpret_cast<long long*>(&games[i].began));
+        std::string file = Output("ls '" + folder + "/replays/'*.replay 2>/dev/null | head -1");
+        file.erase(file.find_last_not_of('\n') + 1);
+        std::ifstream in(file, std::ios::binary);
+        games[i].replay.assign(std::istreambuf_iterator<char>(in), {});
+        Replay decoded;
+        std::string reason;
+        if (!DecodeReplay(games[i].replay.data(), games[i].replay.size(), decoded, reason))
+            Die("the scripted game kept no replay: " + reason);
+        games[i].frames = static_cast<int64_t>(decoded.input.frames);
+    }
+    // Each game's start told when a player's would be, then all sent once
+    // played.
+    int64_t last = 0;
+    for (const Game& game : games) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(game.began * 1000 / 60));
+        client.Post("/api/v1/tickets/" + game.ticket + "/begun",
+                    nlohmann::json{{"frame", game.began}}.dump(), "application/json");
+        last = std::max(last, game.frames);
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(last * 1000 / 60 + 500));
+    std::vector<double> ms;
+    for (const Game& game : games) {
+        nlohmann::json body{{"ticket", game.ticket},
+                            {"name", "e2e"},
+                            {"key", key},
+                            {"replay", Base64(game.replay)}};
+        httplib::Result sent = client.Post("/api/v1/runs", body.dump(), "application/json");
+        auto acknowledged = std::chrono::steady_clock::now();
+        if (!sent || sent->status != 202)
+            Die("a real game was not acknowledged: " +
+                (sent ? sent->body : std::string("no answer")));
+        std::string path = "/api/v1/runs/" +
+                           std::to_string(nlohmann::json::parse(sent->body)["run"].get<int64_t>());
+        std::string status = "queued";
+        while (status == "queued") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            httplib::Result verdict = client.Get(path, {{"X-Player-Key", key}});
+            if (verdict && verdict->status == 200)
+                status = nlohmann::json::parse(verdict->body)["status"];
+        }
+        if (status != "ranked")
+            Die("a real game was " + status);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               acknowledged)
+                         .count());
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return ms;
+}
+
 // The real program on `database`, under wrk -c100 for ten seconds on one
 // board: requests a second and the p99 latency wrk prints.
 void UnderWrk(const std::string& database, const std::string& errPath) {
@@ -329,14 +423,17 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - filling).count();
             std::fprintf(stderr, "%s, %lld games filled in %.0f s\n", engine,
                          static_cast<long long>(games), filled);
-            for (const Row& row : Measure(store, games, now, key)) {
+            std::vector<Row> rows = Measure(store, games, now, key);
+            CloseStore(store);
+            rows.push_back({"acknowledged to ranked verdict seen (8 real games, over HTTP)",
+                            AcknowledgedToVerdict(database, root)});
+            for (const Row& row : rows) {
                 std::printf("| %s, %lld | %s | %.2f ms | %.2f ms |\n", engine,
                             static_cast<long long>(games), row.what.c_str(), Percentile(row.ms, 50),
                             Percentile(row.ms, 99));
                 growth.push_back({engine, row.what, games, Percentile(row.ms, 50)});
             }
             std::fflush(stdout);
-            CloseStore(store);
             if (postgres)
                 largest = database;
             else

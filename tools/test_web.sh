@@ -48,5 +48,5 @@ cd "$root/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 MIRUTAFU_SITE="$root/build-web/site" MIRUTAFU_PROGRAM="$root/build/mirutafu" MIRUTAFU_LOOK_DIR="$looks" \
     MIRUTAFU_SERVER="$root/build/server/mirutafu-server" MIRUTAFU_SCREENSHOTS="$root/build-web/screens" \
-    MIRUTAFU_SCRIPTED_GAME="$root/build/tests/mirutafu_scripted_game" MIRUTAFU_FLOOR="$root/build-web/floor" \
+    MIRUTAFU_SCRIPTED_GAME="$root/build/mirutafu_scripted_game" MIRUTAFU_FLOOR="$root/build-web/floor" \
     node --test --test-concurrency=1 "${tests[@]}"
