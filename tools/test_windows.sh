@@ -62,7 +62,9 @@ MIRUTAFU_LOOK_DIR="$looks" "$root/build/tests/mirutafu_look_tests" --gtest_brief
 MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" MIRUTAFU_LOOK_DIR="$looks" \
     "$root/build/tests/mirutafu_windows_tests"
 # The world rankings through WinHTTP: two games of a joined run ranked by a
-# real server on 127.0.0.1, and --stats telling their ranks.
+# real server on 127.0.0.1, and --stats telling their ranks; the day's daily
+# refused before joining, then played and told with its line to share.
 MIRUTAFU_PROGRAM="$out/wine-game.sh" MIRUTAFU_UNPACKED="$unpacked" \
-    "$root/build/tests/mirutafu_online_tests" --gtest_filter="OnlineGameTest.EveryGameOfAJoinedRun*"
+    "$root/build/tests/mirutafu_online_tests" \
+    --gtest_filter="OnlineGameTest.EveryGameOfAJoinedRun*:OnlineGameTest.TheDailyNeedsTheWorld*"
 wineserver -k || true
