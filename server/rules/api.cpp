@@ -284,8 +284,19 @@ void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& respo
     std::vector<std::string> days;
     if (!DailyOfRun(state.store, id, day, days))
         return Unavailable(response);
-    if (!day.empty())
-        answer["daily"] = json{{"date", day}, {"streak", StreakTo(day, days)}};
+    if (!day.empty()) {
+        // Its place on the day's board, once it is ranked there.
+        json daily{{"date", day}, {"streak", StreakTo(day, days)}, {"rank", nullptr}, {"of", 0}};
+        for (const GameStanding& game : run.games) {
+            int64_t higher = 0, all = 0;
+            if (!DailyStanding(state.store, day, game.mode, game.score, higher, all))
+                return Unavailable(response);
+            daily["of"] = all;
+            if (game.rank > 0)
+                daily["rank"] = higher + 1;
+        }
+        answer["daily"] = daily;
+    }
     Answer(response, 200, answer);
 }
 

@@ -673,3 +673,16 @@ bool DailyOfRun(Store& store, int64_t runId, std::string& day, std::vector<std::
     });
     return Counted(store, found, !found);
 }
+
+bool DailyStanding(Store& store, const std::string& day, const std::string& mode, int score,
+                   int64_t& higher, int64_t& all) {
+    bool found = Reading(store, false, [&](const Work& db) {
+        SqlResult standing = db.Run(Sql::DailyStanding, {day, mode, score});
+        if (standing.rows.size() != 1)
+            return false;
+        higher = standing.Int(0, 0);
+        all = standing.Int(0, 1);
+        return true;
+    });
+    return Counted(store, found, !found);
+}

@@ -215,6 +215,10 @@ bool DailyBoard(Store& store, const std::string& day, const std::string& mode, i
 // The day `runId` is its key's daily game of (empty: none) and the days the
 // key played a daily game, the latest 400.
 bool DailyOfRun(Store& store, int64_t runId, std::string& day, std::vector<std::string>& days);
+// Of the ranked daily games of `day` and `mode`: those above `score` and all
+// of them; false when the database did not answer.
+bool DailyStanding(Store& store, const std::string& day, const std::string& mode, int score,
+                   int64_t& higher, int64_t& all);
 
 // Moderators: a name and the hash of the token that proves it. False when
 // the name or the token is taken, or the database did not answer.

@@ -100,6 +100,7 @@ enum class Sql {
     DailyBoard,            // day, mode, count -> name, score, played, run
     DailyOfRun,            // run -> day
     DailyDaysOfKey,        // run -> day, the latest first
+    DailyStanding,         // day, mode, score -> ranked daily games above it, all of them
     Count
 };
 

@@ -434,6 +434,10 @@ const char* const kPostgresSql[] = {
     // DailyDaysOfKey
     "SELECT day FROM daily_entries WHERE player = (SELECT player FROM runs WHERE id = $1) "
     "GROUP BY day ORDER BY day DESC LIMIT 400",
+    // DailyStanding
+    "SELECT coalesce(sum(CASE WHEN g.score > $3 THEN 1 ELSE 0 END), 0), count(*) "
+    "FROM daily_entries d JOIN games g ON g.run = d.run "
+    "WHERE d.day = $1 AND d.mode = $2 AND g.ranked",
 };
 #undef MODERATED_RUN
 static_assert(sizeof kPostgresSql / sizeof kPostgresSql[0] == static_cast<size_t>(Sql::Count),

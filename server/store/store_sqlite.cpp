@@ -442,6 +442,10 @@ const char* const kSqliteSql[] = {
     // DailyDaysOfKey
     "SELECT day FROM daily_entries WHERE player = (SELECT player FROM runs WHERE id = ?1) "
     "GROUP BY day ORDER BY day DESC LIMIT 400",
+    // DailyStanding
+    "SELECT coalesce(sum(CASE WHEN g.score > ?3 THEN 1 ELSE 0 END), 0), count(*) "
+    "FROM daily_entries d JOIN games g ON g.run = d.run "
+    "WHERE d.day = ?1 AND d.mode = ?2 AND g.ranked = 1",
 };
 #undef MODERATED_RUN
 static_assert(sizeof kSqliteSql / sizeof kSqliteSql[0] == static_cast<size_t>(Sql::Count),
