@@ -50,9 +50,13 @@ struct Connection : std::enable_shared_from_this<Connection> {
           deadline(this->socket.get_executor()),
           buffer(engine.limits.headBytesMax + 16 * 1024),
           address(std::move(address)) {}
-    ~Connection() {
+    ~Connection() { Uncount(); }
+    // Once closed, a connection no longer counts against its address (its
+    // object may live on a moment in handlers that are ending).
+    void Uncount() {
         if (!counted)
             return;
+        counted = false;
         std::lock_guard<std::mutex> hold(engine.countsLock);
         --engine.connections;
         auto found = engine.connectionsByAddress.find(address);
@@ -93,6 +97,7 @@ void Close(const ConnectionPtr& connection) {
     connection->deadline.cancel();
     connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
     connection->socket.close(ignored);
+    connection->Uncount();
 }
 
 template <typename Duration>

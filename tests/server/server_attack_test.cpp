@@ -131,7 +131,9 @@ TEST_P(AttackTest, TheEngineRefusesWithItsReasonInJson) {
     EXPECT_EQ(told.rfind("HTTP/1.1 404 ", 0), 0u) << told;
     EXPECT_NE(told.find("text/html"), std::string::npos) << told;
     EXPECT_NE(told.find("ページが見つかりません"), std::string::npos) << told;
-    // A third connection from one address, with two held open.
+    // A third connection from one address, with two held open (the page's,
+    // closed, given the time to be seen closed).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int first = ConnectTo(port_), second = ConnectTo(port_);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int third = ConnectTo(port_);
