@@ -84,8 +84,12 @@ std::vector<std::string> FillStatements(bool postgres, int64_t games, int64_t no
     std::string ranked = postgres ? "(i % 50 <> 0)" : "(i % 50 <> 0)";
     std::string score = "((i * 7919) % 76 + (i * 104729) % 76)";
     std::vector<std::string> sql;
-    if (postgres)
+    // A fill of rows made consistent by construction: no commit waits for
+    // the disk, no foreign key is checked row by row.
+    if (postgres) {
         sql.push_back("SET synchronous_commit = off");
+        sql.push_back("SET session_replication_role = replica");
+    }
     sql.push_back("INSERT INTO players (name, key_hash, skeleton) SELECT 'player' || i, '" +
                   keyHash + "', 'player' || i FROM " + playerSeries);
     sql.push_back(
