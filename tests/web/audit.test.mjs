@@ -2,7 +2,7 @@
 // the ranking server as players get them: Lighthouse (mobile and desktop
 // presets) scores the game page's accessibility and best practices at 100,
 // its desktop layout never shifts (CLS at most 0.02), and its mobile
-// performance (the median of three runs) stands within 5 of the bare SDL2
+// performance (the median of five runs) stands within 5 of the bare SDL2
 // page's in the same run;
 // axe-core finds no violation on the game page (its panel closed and open,
 // a phone upright), the rankings page (with games on it) and the
@@ -45,17 +45,18 @@ test('the auditors give the pages full marks, and the game starts as lightly as 
     assert.equal(approved.status, 200, await approved.text());
 
     // Lighthouse, each page in a fresh profile: the game on both presets,
-    // the bare page on the mobile one. The mobile runs three times each, in
-    // turn, their median taken: one run's performance moves by a few points.
+    // the bare page on the mobile one. The mobile runs five times each, in
+    // turn, their median taken: one run's performance moves by up to seven
+    // points on the same build.
     const mobileRuns = [], bareRuns = [];
-    for (let round = 0; round < 3; ++round) {
+    for (let round = 0; round < 5; ++round) {
       mobileRuns.push(await lighthouseOf(`${base}/`, 'mobile'));
       bareRuns.push(await lighthouseOf(`${base}/floor/index.html`, 'mobile'));
     }
-    const middle = runs => [...runs].sort((a, b) => a.scores.performance - b.scores.performance)[1];
+    const middle = runs => [...runs].sort((a, b) => a.scores.performance - b.scores.performance)[2];
     const mobile = middle(mobileRuns), bare = middle(bareRuns);
     const desktop = await lighthouseOf(`${base}/`, 'desktop');
-    console.log(`# Lighthouse mobile performance, three runs: the game ${mobileRuns.map(run => run.scores.performance)}, ` +
+    console.log(`# Lighthouse mobile performance, five runs: the game ${mobileRuns.map(run => run.scores.performance)}, ` +
                 `the bare page ${bareRuns.map(run => run.scores.performance)}`);
     for (const [what, report] of [['mobile (median)', mobile], ['bare page, mobile (median)', bare], ['desktop', desktop]]) {
       assert.equal(report.runtimeError, null, `${what}: Lighthouse ran`);
