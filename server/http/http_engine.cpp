@@ -151,6 +151,10 @@ void Write(ConnectionPtr connection) {
         if (error)
             return Close(connection);
         if (!connection->keepAlive) {
+            // Its last answer sent, it counts no more against its address:
+            // before the peer can see the end (a drain lasts a second at
+            // most), so that its next connection finds it gone.
+            connection->Uncount();
             // The peer may still be sending (a body refused as too large).
             beast::error_code ignored;
             connection->socket.shutdown(tcp::socket::shutdown_send, ignored);
