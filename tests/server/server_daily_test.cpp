@@ -77,25 +77,13 @@ protected:
         }
         return value;
     }
-    Ticket TakeDailyTicket(std::string& day) const {
-        Reply reply = Post("/api/v1/tickets", json{{"daily", true}}.dump());
-        Ticket ticket;
-        ticket.issued = ticket.played = std::chrono::steady_clock::now();
-        EXPECT_EQ(reply.status, 201) << reply.text;
-        if (reply.status == 201) {
-            ticket.id = reply.body["ticket"];
-            ticket.seed = reply.body["seed"];
-            day = reply.body.value("daily", "");
-        }
-        return ticket;
-    }
 };
 
 TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     ASSERT_TRUE(StartServer({"--held-top", "0,0,0"}));  // the daily, not the moderators
     std::string before = JapanDay(NowMs());
-    std::string dayA, dayB, dayAgain;
-    Ticket a = TakeDailyTicket(dayA), b = TakeDailyTicket(dayB), again = TakeDailyTicket(dayAgain);
+    Ticket a = TakeTicket(true), b = TakeTicket(true), again = TakeTicket(true);
+    const std::string dayA = a.daily, dayB = b.daily, dayAgain = again.daily;
     std::string after = JapanDay(NowMs());
     EXPECT_TRUE(dayA == before || dayA == after) << dayA;
     EXPECT_EQ(dayA, dayB);
@@ -169,8 +157,7 @@ TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     EXPECT_NE(page->body.find("ぼたん"), std::string::npos);
 
     // A daily ticket of a day that is over: refused with the reason.
-    std::string dayOld;
-    Ticket old = TakeDailyTicket(dayOld);
+    Ticket old = TakeTicket(true);
     Value("UPDATE tickets SET daily = '" + yesterday + "' WHERE id = '" + old.id + "'");
     Reply late = Submit(old.id, "あさひ", kKeyA, IdleReplay(old.seed, 1));
     EXPECT_EQ(late.status, 410) << late.text;
@@ -185,9 +172,8 @@ TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     waitpid(server_, nullptr, 0);
     server_ = -1;
     ASSERT_TRUE(StartServer({"--held-top", "0,0,0"}));
-    std::string dayNow;
-    Ticket later = TakeDailyTicket(dayNow);
-    if (dayNow == dayA) {
+    Ticket later = TakeTicket(true);
+    if (later.daily == dayA) {
         EXPECT_EQ(later.seed, a.seed) << "the same day's seed after a restart";
     }
     EXPECT_EQ(Slurp(root_ + "/server.err").find(secret), std::string::npos);

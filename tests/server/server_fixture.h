@@ -36,6 +36,7 @@ struct Ticket {
     // time (the title idles meanwhile), so a test sets this once its games
     // are made (SetOff).
     std::chrono::steady_clock::time_point played;
+    std::string daily;  // the day a daily ticket serves, or empty
 };
 
 struct Reply {
@@ -152,14 +153,16 @@ protected:
         return ReplyOf(Client().Post(path, body, "application/json"));
     }
 
-    Ticket TakeTicket() const {
-        Reply reply = Post("/api/v1/tickets", "");
+    // `daily`: the day's daily ticket.
+    Ticket TakeTicket(bool daily = false) const {
+        Reply reply = Post("/api/v1/tickets", daily ? json{{"daily", true}}.dump() : "");
         Ticket ticket;
         ticket.issued = ticket.played = std::chrono::steady_clock::now();
         EXPECT_EQ(reply.status, 201) << reply.text;
         if (reply.status == 201) {
             ticket.id = reply.body["ticket"];
             ticket.seed = reply.body["seed"];
+            ticket.daily = reply.body.value("daily", "");
         }
         return ticket;
     }
