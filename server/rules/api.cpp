@@ -261,24 +261,40 @@ void ClaimNameForKey(ServerState& state, const HttpRequest& request, HttpRespons
     }
 }
 
-void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
-    int64_t id = 0;
-    if (!ParseRunId(request.pathParameters[0], id))
-        return Refuse(response, 404, "no such run");
+// The run the path names, asked about by its owner's key; false when it is
+// not theirs to ask about (answered).
+bool OwnRun(ServerState& state, const HttpRequest& request, HttpResponse& response, int64_t& id,
+            RunState& run) {
+    if (!ParseRunId(request.pathParameters[0], id)) {
+        Refuse(response, 404, "no such run");
+        return false;
+    }
     std::string key = PlayerKey(request);
-    if (!WellFormedKey(key))
-        return Refuse(response, 401, "the player's key is missing (header X-Player-Key)");
-    RunState run;
+    if (!WellFormedKey(key)) {
+        Refuse(response, 401, "the player's key is missing (header X-Player-Key)");
+        return false;
+    }
     switch (LookUpRun(state.store, id, HashKey(key), run)) {
         case RunLookup::Unknown:
-            return Refuse(response, 404, "no such run");
+            Refuse(response, 404, "no such run");
+            return false;
         case RunLookup::WrongKey:
-            return Refuse(response, 403, "the run is another player's");
+            Refuse(response, 403, "the run is another player's");
+            return false;
         case RunLookup::Unavailable:
-            return Unavailable(response);
+            Unavailable(response);
+            return false;
         case RunLookup::Found:
-            break;
+            return true;
     }
+    return false;
+}
+
+void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    int64_t id = 0;
+    RunState run;
+    if (!OwnRun(state, request, response, id, run))
+        return;
     json answer{{"status", run.status}, {"reason", run.reason}, {"games", GameEntries(run)}};
     std::string day;
     std::vector<std::string> days;
@@ -297,6 +313,65 @@ void ShowRun(ServerState& state, const HttpRequest& request, HttpResponse& respo
         }
         answer["daily"] = daily;
     }
+    Answer(response, 200, answer);
+}
+
+// When each hit of a run's game came, from its replay played again; kept,
+// since a verified replay never changes. False when it cannot be told.
+bool HitTimesOfRun(ServerState& state, int64_t id, std::vector<int>& hitsMs) {
+    {
+        std::lock_guard<std::mutex> hold(state.hitTimes.lock);
+        auto kept = state.hitTimes.byRun.find(id);
+        if (kept != state.hitTimes.byRun.end()) {
+            hitsMs = kept->second;
+            return true;
+        }
+    }
+    StoredReplay stored;
+    if (RunReplay(state.store, id, stored) != ReplayLookup::Found ||
+        !HitTimesOfReplay(stored.replay, hitsMs))
+        return false;
+    std::lock_guard<std::mutex> hold(state.hitTimes.lock);
+    if (state.hitTimes.byRun.size() >= kHitTimesKept)
+        state.hitTimes.byRun.clear();
+    state.hitTimes.byRun[id] = hitsMs;
+    return true;
+}
+
+// A daily game's race: its hits over the game's 30 seconds beside those of
+// the day's first (the top of its day's board), both from their replays.
+void ShowRace(ServerState& state, const HttpRequest& request, HttpResponse& response) {
+    int64_t id = 0;
+    RunState run;
+    if (!OwnRun(state, request, response, id, run))
+        return;
+    if (run.status == "queued")
+        return Refuse(response, 409, "the run is not verified yet");
+    std::string day;
+    std::vector<std::string> days;
+    if (!DailyOfRun(state.store, id, day, days))
+        return Unavailable(response);
+    if (day.empty() || run.games.empty())
+        return Refuse(response, 404, "the run is not a daily game");
+    const GameStanding& game = run.games.front();
+    std::vector<RankingEntry> top;
+    std::vector<int> hits;
+    if (!DailyBoard(state.store, day, game.mode, 1, top) || !HitTimesOfRun(state, id, hits))
+        return Unavailable(response);
+    json answer{{"date", day},
+                {"mode", game.mode},
+                {"mine", {{"run", id}, {"score", game.score}, {"hits", hits}}},
+                {"first", nullptr}};
+    if (!top.empty()) {
+        std::vector<int> firstHits;
+        if (!HitTimesOfRun(state, top[0].run, firstHits))
+            return Unavailable(response);
+        answer["first"] = {{"run", top[0].run},
+                           {"name", top[0].name},
+                           {"score", top[0].score},
+                           {"hits", firstHits}};
+    }
+    SetHeader(response, "Cache-Control", "private, no-cache");
     Answer(response, 200, answer);
 }
 
@@ -479,6 +554,11 @@ void AddRoutes(Routes& routes, ServerState& state) {
              [&state](const HttpRequest& request, HttpResponse& response) {
                  if (WithinRate(state, state.reads, request, response))
                      ShowRun(state, request, response);
+             });
+    AddRoute(routes, "GET", "/api/v1/runs/*/race",
+             [&state](const HttpRequest& request, HttpResponse& response) {
+                 if (WithinRate(state, state.reads, request, response))
+                     ShowRace(state, request, response);
              });
     AddRoute(routes, "GET", "/api/v1/rankings/*",
              [&state](const HttpRequest& request, HttpResponse& response) {

@@ -4,6 +4,7 @@
 
 #include "app/game_main.h"
 #include "core/modes.h"
+#include "platform/logic/steps.h"
 #include "platform/platform_implementation.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
@@ -30,6 +31,13 @@ bool Decode(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t fra
     return true;
 }
 
+// The replay played through to its end, one at a time.
+int PlayAgain(const Replay& replay, ReplayReached& reached) {
+    std::lock_guard<std::mutex> hold(gGameRunning);
+    UsePlatform(kHeadlessPlatform);
+    return RunReplay(replay, replay.input.frames, reached, GameMain);
+}
+
 }  // namespace
 
 bool CheckReplayFile(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
@@ -48,12 +56,7 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
     if (!Decode(bytes, seed, framesMax, replay, run.reason))
         return run;
     ReplayReached reached;
-    int code;
-    {
-        std::lock_guard<std::mutex> hold(gGameRunning);
-        UsePlatform(kHeadlessPlatform);
-        code = RunReplay(replay, replay.input.frames, reached, GameMain);
-    }
+    int code = PlayAgain(replay, reached);
     const ModeInfo* mode = reached.scored ? FindMode(reached.atScore.mode) : nullptr;
     if (code != 0 || mode == nullptr) {
         run.reason = "the replay ended before its game was scored";
@@ -83,4 +86,27 @@ VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, ui
     else
         run.unranked = run.hand.broken;
     return run;
+}
+
+bool HitTimesOfReplay(const std::vector<unsigned char>& bytes, std::vector<int>& hitsMs) {
+    Replay replay;
+    std::string reason;
+    if (!DecodeReplay(bytes.data(), bytes.size(), replay, reason))
+        return false;
+    ReplayReached reached;
+    int code = PlayAgain(replay, reached);
+    const PlayLog& log = reached.atScoreLog;
+    if (code != 0 || !reached.scored || log.turnCount == 0)
+        return false;
+    // The game's time is its steps of play, one a turn: a run's frame
+    // counter also runs on frames that step no play.
+    hitsMs.clear();
+    int turn = 0;
+    for (int i = 0; i < log.pressCount; ++i) {
+        while (turn + 1 < log.turnCount && log.turns[turn].frame < log.presses[i].frame)
+            turn += 1;
+        if (log.presses[i].hit)
+            hitsMs.push_back(turn * 1000 / kStepsPerSecond);
+    }
+    return true;
 }

@@ -31,3 +31,8 @@ bool CheckReplayFile(const std::vector<unsigned char>& bytes, uint32_t seed, uin
 // repeats that game and is refused.
 VerifiedRun VerifyRun(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t framesMax,
                       int64_t beginsFrom = 0);
+
+// When each hit of a replay's scored game came, in milliseconds from its
+// first frame of play (within its 30 seconds): what a race of two games
+// draws. False when the replay reaches no scored game.
+bool HitTimesOfReplay(const std::vector<unsigned char>& bytes, std::vector<int>& hitsMs);

@@ -5,7 +5,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "server/rules/daily.h"
@@ -133,6 +135,36 @@ TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     EXPECT_EQ(verdictAgain.body["status"], "ranked") << "practice is ranked as any game";
     EXPECT_EQ(verdictAgain.body["reason"], "today's daily was already played");
     EXPECT_FALSE(verdictAgain.body.contains("daily"));
+
+    // The race: each daily game's hits beside the day's first's, from the
+    // two replays; the first's own race is itself twice.
+    int64_t first = scoreB > scoreA ? int64_t(runB.body["run"]) : int64_t(runA.body["run"]);
+    for (const auto& [run, key, score] : {std::make_tuple(runA.body["run"], kKeyA, scoreA),
+                                          std::make_tuple(runB.body["run"], kKeyB, scoreB)}) {
+        Reply race =
+            Get("/api/v1/runs/" + std::to_string(int64_t(run)) + "/race", {{"X-Player-Key", key}});
+        ASSERT_EQ(race.status, 200) << race.text;
+        EXPECT_EQ(race.body["date"], dayA);
+        const json& hits = race.body["mine"]["hits"];
+        EXPECT_GE(int(hits.size()), score) << "a hit for every point at least";
+        EXPECT_TRUE(std::is_sorted(hits.begin(), hits.end()));
+        EXPECT_GE(hits.front().get<int>(), 0);
+        EXPECT_LE(hits.back().get<int>(), 30100) << "within the game's 30 seconds";
+        ASSERT_TRUE(race.body["first"].is_object()) << race.text;
+        EXPECT_EQ(race.body["first"]["run"], first);
+        if (int64_t(run) == first) {
+            EXPECT_EQ(race.body["first"]["hits"], hits);
+        }
+    }
+    EXPECT_EQ(Get("/api/v1/runs/" + std::to_string(int64_t(runA.body["run"])) + "/race",
+                  {{"X-Player-Key", kKeyB}})
+                  .status,
+              403);
+    Reply practiceRace =
+        Get("/api/v1/runs/" + std::to_string(int64_t(runAgain.body["run"])) + "/race",
+            {{"X-Player-Key", kKeyA}});
+    EXPECT_EQ(practiceRace.status, 404);
+    EXPECT_EQ(practiceRace.body["error"], "the run is not a daily game");
 
     // The day's board: the two daily games, not the practice; which is on
     // the ordinary boards as any game.
