@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "online/dailies.h"
 #include "online/outbox.h"
 #include "online/server_reasons.h"
 #include "online/world_exchanges.h"
@@ -43,6 +44,7 @@ void NoteSentGame(OnlineRun& run, const std::string& entry, int64_t runNumber) {
     run.awaitedRun = runNumber;
     run.awaitedGame = "the " + mode + " game of " + std::to_string(score);
     run.awaitedMode = mode;
+    run.awaitedScore = score;
     run.awaitedTries = 0;
     run.awaitedAtNs = MonotonicNs() + kVerdictAskNs;
 }
@@ -123,6 +125,10 @@ void Answered(OnlineRun& run, const HttpAnswer& answer) {
                 std::fprintf(stderr, "ミルタフ: the run's next ticket was not kept: %s\n",
                              reason.c_str());
             NoteSentGame(run, run.sending, runNumber);
+            if (!run.dailyDay.empty() && !run.dailyNoted && runTicket == run.runTicket) {
+                NoteDailyGame({run.dailyDay, runNumber, run.awaitedMode, run.awaitedScore});
+                run.dailyNoted = true;
+            }
             RemoveSentEntry(run.sending);
             break;
         case SubmissionOutcome::Refused:

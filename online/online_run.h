@@ -18,8 +18,9 @@ constexpr int64_t kRetryDelayNs = 30'000'000'000;
 
 struct OnlineRun {
     bool joined = false;
-    bool daily = false;    // asked: the day's daily run, whose ticket says its day
-    std::string dailyDay;  // the day the daily ticket serves ("YYYY-MM-DD")
+    bool daily = false;       // asked: the day's daily run, whose ticket says its day
+    std::string dailyDay;     // the day the daily ticket serves ("YYYY-MM-DD")
+    bool dailyNoted = false;  // the daily run's first game is in kDailiesFile
     OnlineSettings settings;
     std::string key;
     std::string runTicket;       // the run's first ticket; "" when the run is unranked
@@ -34,6 +35,7 @@ struct OnlineRun {
     int64_t awaitedRun = 0;   // 0: none awaited
     std::string awaitedGame;  // "the normal game of 47"
     std::string awaitedMode;  // "normal"
+    int awaitedScore = 0;
     int awaitedExchange = -1;
     int awaitedTries = 0;
     int64_t awaitedAtNs = 0;  // the next ask, not before

@@ -20,6 +20,11 @@ std::string StringField(const json& body, const char* field) {
     return found != body.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
+int64_t IntField(const json& body, const char* field) {
+    auto found = body.find(field);
+    return found != body.end() && found->is_number_integer() ? found->get<int64_t>() : 0;
+}
+
 }  // namespace
 
 std::string Base64(const std::vector<unsigned char>& bytes) {
@@ -199,13 +204,9 @@ bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::strin
     auto daily = body.find("daily");
     if (daily != body.end() && daily->is_object()) {
         standing.dailyDay = StringField(*daily, "date");
-        auto number = [&](const char* field) {
-            auto found = daily->find(field);
-            return found != daily->end() && found->is_number_integer() ? found->get<int>() : 0;
-        };
-        standing.dailyRank = number("rank");
-        standing.dailyOf = number("of");
-        standing.dailyStreak = number("streak");
+        standing.dailyRank = static_cast<int>(IntField(*daily, "rank"));
+        standing.dailyOf = static_cast<int>(IntField(*daily, "of"));
+        standing.dailyStreak = static_cast<int>(IntField(*daily, "streak"));
     }
     if (standing.status.empty()) {
         reason = "the server's answer cannot be read";
@@ -237,6 +238,60 @@ std::string DailyShareLine(const RunStanding& standing, const std::string& mode,
     return line + " " + server + "/?watch=" + std::to_string(run);
 }
 
+HttpRequest RaceRequest(const std::string& server, int64_t run, const std::string& key) {
+    HttpRequest request = RunRequest(server, run, key);
+    request.url += "/race";
+    return request;
+}
+
+namespace {
+
+// Hit times as the server gives them: whole milliseconds, in order, within
+// a game (a few hundred at most).
+bool ReadHitTimes(const json& hits, std::vector<int>& ms) {
+    if (!hits.is_array() || hits.size() > 2000)
+        return false;
+    ms.clear();
+    for (const json& hit : hits) {
+        if (!hit.is_number_integer() || hit.get<int64_t>() < 0 || hit.get<int64_t>() > 60000 ||
+            (!ms.empty() && hit.get<int>() < ms.back()))
+            return false;
+        ms.push_back(hit.get<int>());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadRace(const HttpAnswer& answer, DailyRace& race, std::string& reason) {
+    if (answer.status != 200) {
+        reason = DescribeFailure(answer);
+        return false;
+    }
+    json body = ParseObject(answer);
+    race = DailyRace{};
+    race.day = StringField(body, "date");
+    race.mode = StringField(body, "mode");
+    auto mine = body.find("mine");
+    auto first = body.find("first");
+    bool read = mine != body.end() && mine->is_object() && mine->contains("hits") &&
+                ReadHitTimes((*mine)["hits"], race.hitsMs);
+    if (read && first != body.end() && first->is_object()) {
+        race.hasFirst = true;
+        race.firstName = StringField(*first, "name");
+        race.firstScore = static_cast<int>(IntField(*first, "score"));
+        race.firstRun = IntField(*first, "run");
+        read = first->contains("hits") && ReadHitTimes((*first)["hits"], race.firstHitsMs);
+    }
+    if (!read || race.day.empty()) {
+        reason = "the server's race cannot be read";
+        return false;
+    }
+    race.score = static_cast<int>(IntField(*mine, "score"));
+    race.run = IntField(*mine, "run");
+    return true;
+}
+
 bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer) {
     if (!ExchangesEndWhileWaiting())
         return TakeHttpAnswer(id, answer);
@@ -248,4 +303,24 @@ bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer) {
         SleepUntilNs(now + 2000000);
     }
     return true;
+}
+
+std::vector<HttpAnswer> AskEach(const std::vector<HttpRequest>& requests, int64_t deadlineNs) {
+    std::vector<HttpAnswer> answers(requests.size());
+    std::vector<int> started(requests.size(), -1);
+    size_t next = 0, waited = 0;
+    while (waited < requests.size()) {
+        while (next < requests.size() && (started[next] = StartHttpExchange(requests[next])) >= 0)
+            next += 1;
+        if (waited == next) {  // no slot free and none of ours under way
+            answers[waited].error = "no exchange could be started";
+            next = ++waited;
+            continue;
+        }
+        int64_t leftMs = (deadlineNs - MonotonicNs()) / 1000000;
+        if (!WaitForAnswer(started[waited], leftMs > 0 ? int(leftMs) : 0, answers[waited]))
+            answers[waited] = HttpAnswer{0, "", "no answer in time"};
+        waited += 1;
+    }
+    return answers;
 }

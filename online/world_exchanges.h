@@ -68,6 +68,23 @@ std::string DailyShareLine(const RunStanding& standing, const std::string& mode,
 HttpRequest RunRequest(const std::string& server, int64_t run, const std::string& key);
 bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::string& reason);
 
+// A daily game's race: when each of its hits came over the game's 30
+// seconds (milliseconds) beside the day's first's, both played again from
+// their replays by the server.
+struct DailyRace {
+    std::string day, mode;
+    int64_t run = 0;
+    int score = 0;
+    std::vector<int> hitsMs;
+    bool hasFirst = false;  // the day's board has a first
+    int64_t firstRun = 0;
+    std::string firstName;
+    int firstScore = 0;
+    std::vector<int> firstHitsMs;
+};
+HttpRequest RaceRequest(const std::string& server, int64_t run, const std::string& key);
+bool ReadRace(const HttpAnswer& answer, DailyRace& race, std::string& reason);
+
 // Waits up to `timeoutMs` for the exchange `id` (at start-up and in the
 // commands, never while a game is shown). False when it did not end in time;
 // at once where no exchange can end while the program waits (the browser).
@@ -76,3 +93,8 @@ bool WaitForAnswer(int id, int timeoutMs, HttpAnswer& answer);
 // What an answer that is no success says: the server's own words, or the
 // status, or why no answer came.
 std::string DescribeFailure(const HttpAnswer& answer);
+
+// Every request asked, as many at once as the exchanges' slots allow, until
+// `deadlineNs` (the monotonic clock): an answer for each, in order; status
+// 0 with the error for one that had none in time.
+std::vector<HttpAnswer> AskEach(const std::vector<HttpRequest>& requests, int64_t deadlineNs);

@@ -1,18 +1,20 @@
 #include "online/world_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "history/html_text.h"
+#include "online/dailies.h"
 #include "online/online_run.h"
 #include "online/online_settings.h"
 #include "online/server_reasons.h"
+#include "platform/logic/japan_days.h"
 #include "platform/system/system_clock.h"
 #include "platform/system/system_files.h"
 
 SentGamesNoted ReadSentGames() {
     SentGamesNoted view;
-    std::string reason;
     bool first = true;
     auto takeLine = [&](const std::string& line) {
         if (first) {
@@ -35,23 +37,7 @@ SentGamesNoted ReadSentGames() {
         view.last[index] = game;
         view.newestMode = index;
     };
-    std::string pending;
-    ReadFileInPieces(
-        kSentGamesFile,
-        [&](const char* bytes, size_t count) {
-            pending.append(bytes, count);
-            size_t start = 0, end;
-            while ((end = pending.find('\n', start)) != std::string::npos) {
-                if (end - start < 200)
-                    takeLine(pending.substr(start, end - start));
-                start = end + 1;
-            }
-            pending.erase(0, start);
-            if (pending.size() > 200)
-                pending.clear();  // a garbled line: skipped
-            return true;
-        },
-        reason);
+    ForEachNotedLine(kSentGamesFile, 200, takeLine);
     return view;
 }
 
@@ -105,33 +91,37 @@ WorldView GatherWorldView(int waitMs) {
         view.unanswered = std::string(kPlayerKeyFile) + ": " + reason;
         return view;
     }
-    // Every question at once; their answers as they come, up to the deadline.
-    SentGame* games[2 * kModeCount];
-    int exchanges[2 * kModeCount];
-    int count = 0;
+    // Every question at once (as the slots allow); their answers as they
+    // come, up to the deadline.
+    std::vector<SentGame*> games;
+    std::vector<HttpRequest> questions;
     for (int i = 0; i < kModeCount; ++i) {
         for (SentGame* game : {&view.best[i], &view.last[i]}) {
             // The last game is often the best: asked about once.
             if (game->run == 0 || (game == &view.last[i] && game->run == view.best[i].run))
                 continue;
-            games[count] = game;
-            exchanges[count] = StartHttpExchange(RunRequest(settings.server, game->run, key));
-            count += 1;
+            games.push_back(game);
+            questions.push_back(RunRequest(settings.server, game->run, key));
         }
     }
-    int64_t deadline = MonotonicNs() + static_cast<int64_t>(waitMs) * 1000000;
-    for (int i = 0; i < count; ++i) {
-        HttpAnswer answer;
-        int64_t left = (deadline - MonotonicNs()) / 1000000;
-        if (exchanges[i] < 0 || !WaitForAnswer(exchanges[i], left > 0 ? int(left) : 0, answer)) {
+    std::vector<DailyNoted> dailies = ReadDailies();
+    std::reverse(dailies.begin(), dailies.end());
+    dailies.resize(std::min(dailies.size(), kDailiesShown));
+    std::vector<HttpRequest> dailyQuestions = DailyQuestions(dailies, settings.server, key);
+    questions.insert(questions.end(), dailyQuestions.begin(), dailyQuestions.end());
+    std::vector<HttpAnswer> answers =
+        AskEach(questions, MonotonicNs() + static_cast<int64_t>(waitMs) * 1000000);
+    for (size_t i = 0; i < games.size(); ++i) {
+        if (answers[i].status == 0 && answers[i].error == "no answer in time")
             view.unanswered = "no answer from " + settings.server + " in time";
-            continue;
-        }
-        if (ReadRunStanding(answer, games[i]->standing, reason))
+        else if (ReadRunStanding(answers[i], games[i]->standing, reason))
             games[i]->asked = true;
         else
             view.unanswered = settings.server + ": " + reason;
     }
+    view.dailies = ReadDailyAnswers(
+        dailies, std::vector<HttpAnswer>(answers.begin() + games.size(), answers.end()),
+        JapanDay(WallClockMs()));
     for (int i = 0; i < kModeCount; ++i) {
         if (view.last[i].run != 0 && view.last[i].run == view.best[i].run)
             view.last[i] = view.best[i];
@@ -156,6 +146,7 @@ std::string FormatWorldView(const WorldView& view) {
             text += "best " + DescribeStanding(view.best[i], false) + "; last " +
                     DescribeStanding(view.last[i], false) + "\n";
         }
+        text += FormatDailyView(view.dailies);
         if (!view.unanswered.empty())
             text += "  (" + view.unanswered + ")\n";
     }
@@ -183,6 +174,7 @@ std::string FormatWorldViewHtml(const WorldView& view) {
         html += "</ul>\n";
         if (!view.unanswered.empty())
             html += "<p class=\"none\">" + EscapeHtml(view.unanswered) + "</p>\n";
+        html += FormatDailyViewHtml(view.dailies);
     }
     html += "<p>送信待ち: " + std::to_string(view.waiting) +
             " 件、拒否: " + std::to_string(view.refused.size()) + " 件</p>\n";

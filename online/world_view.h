@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/modes.h"
+#include "online/daily_view.h"
 #include "online/outbox.h"
 #include "online/world_exchanges.h"
 
@@ -23,7 +24,8 @@ struct WorldView {
     int waiting = 0;  // games in the outbox
     std::vector<RefusedGame> refused;
     SentGame best[kModeCount], last[kModeCount];  // run 0: none sent
-    std::string unanswered;                       // why the server could not be asked, or ""
+    DailyView dailies;
+    std::string unanswered;  // why the server could not be asked, or ""
 };
 
 // The sent games' notes (kSentGamesFile): each mode's best (the earliest

@@ -275,6 +275,25 @@ TEST_F(OnlineGameTest, TheDailyNeedsTheWorldAndTellsItsPlaceAndTheLineToShare) {
     ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 10)));
     ClickAt(window, kQuitButtonX, kQuitButtonY);
     EXPECT_EQ(WaitExit(game, 20), 0);
+
+    // --stats lists the daily and the streak; its page races the game
+    // against the day's first (itself: the only one).
+    std::string stats = Stats();
+    EXPECT_NE(stats.find("dailies: a streak of 1 day\n    " + day + " normal " +
+                         std::to_string(score) + ": daily rank 1 of 1\n"),
+              std::string::npos)
+        << stats;
+    EXPECT_NE(stats.find("the day's first: " + std::string(kPlayer) + ", " + std::to_string(score)),
+              std::string::npos)
+        << stats;
+    ASSERT_EQ(Command("--stats --html stats.html 2>&1; echo exit=$?"), "exit=0\n");
+    std::string page = ReadText(work_ + "/stats.html");
+    EXPECT_NE(page.find("<li>" + day + " ノーマルモード: " + std::to_string(score) +
+                        " 点: デイリー 1 位 / 1 人</li>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("aria-label=\"デイリーの競争\""), std::string::npos);
+    EXPECT_NE(page.find("この日の 1 位はあなたです。"), std::string::npos);
 }
 
 TEST_F(OnlineGameTest, AGameKilledRightAfterItsSaveWhileTheServerIsAwayIsSentAtTheNextStart) {
