@@ -14,14 +14,17 @@
 # rankings marked (sharing.test.mjs); and a
 # new player's way in on a desktop and a phone upright and on its side: a
 # name refused and one joined, a ranked game kept ranked through a reload,
-# and watched again (online.test.mjs, its screenshots in build-web/screens/).
+# and watched again (online.test.mjs, its screenshots in build-web/screens/);
+# the daily, played by the native game in a window and by two browsers onto
+# one board, each watched from it (daily.test.mjs).
 set -euo pipefail
 # With file names, only those of tests/web/ run (CI runs the auditors apart,
 # on a quiet machine: their performance scores weigh the main thread's
 # time, which a compiler beside them takes).
 root=$(cd "$(dirname "$0")/.." && pwd)
 every=(web.test.mjs phone.test.mjs messages.test.mjs look.test.mjs stats_page.test.mjs
-       rankings_page.test.mjs moderation.test.mjs online.test.mjs sharing.test.mjs audit.test.mjs)
+       rankings_page.test.mjs moderation.test.mjs online.test.mjs sharing.test.mjs daily.test.mjs
+       audit.test.mjs)
 if [ "${1:-}" = --all-but-audit ]; then
     tests=()
     for name in "${every[@]}"; do [ "$name" = audit.test.mjs ] || tests+=("$name"); done

@@ -9,6 +9,7 @@ import { endWatching, noteSkipped, noteWatchedGame, replayAsked, startWatching, 
          watchedRun, watching, watchPaused } from './watching.js';
 import { applySound, setUpControls } from './controls.js';
 import { showCharts } from './charts.js';
+import { dailyAsked, noteDailyGame, refreshDailySoon, sayOfDaily } from './daily_panel.js';
 
 const canvas = document.getElementById('canvas');
 const statusText = document.getElementById('status');
@@ -146,8 +147,14 @@ window.Module = {
   noAudioDecoding: true,
   print: text => {
     console.log(text);
-    // A game reached the world rankings: its rank follows.
-    if (/^ミルタフ: the \S+ game of -?\d+ went to the world rankings as run \d+/.test(text)) refreshWorldSoon(true);
+    // A game reached the world rankings: its rank follows. A daily run's
+    // first is its daily game (unless the day's was played before).
+    const sent = /^ミルタフ: the (\S+) game of (-?\d+) went to the world rankings as run (\d+)/.exec(text);
+    if (sent) {
+      if (dailyDay) noteDailyGame({ day: dailyDay, run: Number(sent[3]), mode: sent[1], score: Number(sent[2]) });
+      dailyDay = null;
+      refreshPanels(true);
+    }
   },
   printErr: gameSaid,
   setStatus: text => { if (!text) statusText.style.display = 'none'; },
@@ -176,16 +183,39 @@ window.Module = {
   // player's standings with it (the rankings as already read).
   showProgress: page => {
     showCharts(page);
-    refreshWorldSoon(false);
+    refreshPanels(false);
   },
 };
 
-function takeTicket() {
-  return fetch('/api/v1/tickets', { method: 'POST', signal: AbortSignal.timeout(1000) })
+// The world's panels afresh: the rankings and the daily.
+function refreshPanels(fresh) {
+  refreshWorldSoon(fresh);
+  refreshDailySoon();
+}
+
+// The day this start's daily ticket serves: its first game sent is the
+// daily game (null once sent, or when this start plays no daily).
+let dailyDay = null;
+
+// A ticket for the run, as "ID:SEED", or 'none' (the run plays unranked);
+// `daily`: the day's daily ticket.
+function takeTicket(daily) {
+  const asked = daily
+    ? { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ daily: true }) }
+    : { method: 'POST' };
+  return fetch('/api/v1/tickets', { ...asked, signal: AbortSignal.timeout(1000) })
     .then(response => response.status === 201 ? response.json() : null)
-    .then(ticket => ticket && /^[0-9a-f]{32}$/.test(ticket.ticket) && Number.isInteger(ticket.seed)
-      ? `${ticket.ticket}:${ticket.seed}` : 'none')
-    .catch(() => 'none');
+    .then(ticket => {
+      if (!ticket || !/^[0-9a-f]{32}$/.test(ticket.ticket) || !Number.isInteger(ticket.seed)) return 'none';
+      if (daily && /^\d{4}-\d{2}-\d{2}$/.test(ticket.daily)) dailyDay = ticket.daily;
+      return `${ticket.ticket}:${ticket.seed}`;
+    })
+    .catch(() => 'none')
+    .then(ticket => {
+      if (daily && !dailyDay) sayOfDaily('今日のデイリーのチケットを受け取れませんでした。このゲームはランキングに入りません。読み込み直すと、もう一度試します。');
+      else if (daily) sayOfDaily(`今日のデイリー (${dailyDay}) を遊んでいます。タイトルでモードを選ぶと、そのモードのデイリーが始まります。`);
+      return ticket;
+    });
 }
 
 function start() {
@@ -211,7 +241,9 @@ function start() {
   const watched = replay && (replay.bytes ? Promise.resolve(replay.bytes) :
     download(replay.url, replay.name, replay.missing, replay.headers).then(response => bytesOf(replay.name, response)));
   // Online: a ticket taken while the game downloads (a second at most).
-  const online = !replay && playerName ? takeTicket().then(ticket =>
+  if (dailyAsked && !playerName)
+    sayOfDaily('今日のデイリーは世界ランキングに参加すると遊べます: 名前を入れて「参加する」を押してから、「今日のデイリー」を押してください。');
+  const online = !replay && playerName ? takeTicket(dailyAsked).then(ticket =>
     ['--online', playerName, '--server', location.origin, '--ticket', ticket]) : Promise.resolve(['--offline']);
   // Compiled as it downloads (where the server names its type), while the
   // data and the script still come; instantiated when the script asks.
@@ -286,6 +318,6 @@ if (location.protocol !== 'file:') {
     } catch (error) {
       fail(error);
     }
-    refreshWorldSoon(true);
+    refreshPanels(true);
   }));
 }

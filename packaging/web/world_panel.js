@@ -6,10 +6,11 @@
 // the interface and the rankings page). The rankings are shown to everyone.
 import { localTime, troubleInJapanese } from './messages.js';
 import { handKeyToWatch, keptKey, playerKey, reasonInJapanese, sentGames } from './game_notes.js';
+import { offerShare } from './share.js';
 
 const kNameKey = 'mirutafu-name';
 const kModeNames = ['normal', 'hard', 'kusomuzu'];
-export const kModeTitles = { normal: 'ノーマル', hard: 'ハード', kusomuzu: 'クソムズ' };
+export const kModeTitles = { normal: 'ノーマル', hard: 'ハード', kusomuzu: 'くそむず' };
 export const playerName = localStorage.getItem(kNameKey);
 
 const worldStatus = document.getElementById('world-status');
@@ -33,7 +34,7 @@ export function say(text) {
 // Asked afresh each time (the rankings are cached for others, not for the
 // player who has just played). A copy the service worker kept from an
 // earlier visit (offline) comes with the time the server made it.
-async function fetchJson(url, headers = {}) {
+export async function fetchJson(url, headers = {}) {
   const response = await fetch(url, { headers, cache: 'no-cache', signal: AbortSignal.timeout(5000) });
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   const kept = response.headers.get('X-Mirutafu-Offline-Copy') !== null;
@@ -41,7 +42,7 @@ async function fetchJson(url, headers = {}) {
   return { said: await response.json(), keptAt: kept ? (Number.isNaN(made) ? 0 : made) : null };
 }
 
-function element(tag, text, className) {
+export function element(tag, text, className) {
   const made = document.createElement(tag);
   if (text !== undefined) made.textContent = text;
   if (className) made.className = className;
@@ -69,7 +70,7 @@ async function standing(game, key) {
 
 // A link to watch one of the player's own games: a game not ranked is the
 // owner's alone to fetch, so the key goes to the watching page of this tab.
-function ownWatchLink(game, key, words) {
+export function ownWatchLink(game, key, words) {
   const link = element('a', words, 'button');
   link.href = `/?watch=${game.run}`;
   link.addEventListener('click', () => handKeyToWatch(game.run, key));
@@ -85,27 +86,7 @@ function shareOf(game, found) {
 }
 
 let shared = null;
-// On a phone the system's own share; elsewhere (or where it is refused) the
-// clipboard.
-shareButton.addEventListener('click', async () => {
-  if (!shared) return;
-  const coarse = window.matchMedia('(pointer: coarse)').matches;
-  if (coarse && navigator.share) {
-    try {
-      await navigator.share({ title: 'ミルタフ', text: shared.text, url: shared.url });
-      shareSaid.textContent = 'シェアしました。';
-      return;
-    } catch (error) {
-      if (error.name === 'AbortError') return;  // the player closed the sheet
-    }
-  }
-  try {
-    await navigator.clipboard.writeText(`${shared.text} ${shared.url}`);
-    shareSaid.textContent = 'コピーしました。貼り付けてシェアしてください。';
-  } catch {
-    shareSaid.textContent = `コピーできませんでした。次の文をシェアしてください: ${shared.text} ${shared.url}`;
-  }
-});
+offerShare(shareButton, shareSaid, () => shared);
 
 // The latest game sent, beside the field: its world rank once it has one,
 // a watch of it and, ranked, its share.
