@@ -2,11 +2,19 @@
 // frame, clicks made on the move, and five tiles clicked within a few
 // milliseconds. Each chain is repeated so that a frame boundary falls at
 // different points of it.
+#include <cstdio>
 #include <string>
 
 #include "tests/support/real_window_fixture.h"
 
 namespace {
+
+// An xdotool pause of `ms` milliseconds.
+std::string SleepFor(int ms) {
+    char words[32];
+    std::snprintf(words, sizeof words, "sleep %d.%03d", ms / 1000, ms % 1000);
+    return words;
+}
 
 class FastHandsTest : public RealWindowTest {
 protected:
@@ -38,7 +46,7 @@ TEST_F(FastHandsTest, AClickRightAfterAHoldChoosesTheButton) {
     for (int attempt = 0; attempt < 6; ++attempt) {
         // Held on an empty spot, released, then a click on ランキング 4 ms
         // later: all between two frames, or across one, as it falls.
-        std::string sleepBefore = "sleep 0.00" + std::to_string(attempt * 3);
+        std::string sleepBefore = SleepFor(attempt * 3);
         ExpectRankingAfter(At(600, 110) + " mousedown 1 sleep 0.2 " + sleepBefore + " mouseup 1 " +
                                At(kRankingButtonX, kRankingButtonY) +
                                " mousedown 1 sleep 0.004 mouseup 1",
@@ -49,7 +57,7 @@ TEST_F(FastHandsTest, AClickRightAfterAHoldChoosesTheButton) {
 TEST_F(FastHandsTest, AClickOnTheMoveCountsWhereTheButtonWentDown) {
     OpenTitle();
     for (int attempt = 0; attempt < 6; ++attempt) {
-        std::string sleepBefore = "sleep 0.00" + std::to_string(attempt * 3);
+        std::string sleepBefore = SleepFor(attempt * 3);
         ExpectRankingAfter(At(600, 110) + " " + sleepBefore + " " +
                                At(kRankingButtonX, kRankingButtonY) + " mousedown 1 mouseup 1 " +
                                At(5, 475),  // away, onto no button of either screen
@@ -79,7 +87,7 @@ TEST_F(FastHandsTest, FiveTilesClickedWithinMillisecondsScoreFiveHitsEach) {
         for (int n = 0; n < 5; ++n) {
             chain += At(x[n], y[n]) + " mousedown 1 mouseup 1 ";
             if (set > 0)
-                chain += "sleep 0.00" + std::to_string(set) + " ";
+                chain += SleepFor(set) + " ";
         }
         X("xdotool " + chain);
         // A fresh set appears only after the fifth hit: tile 5 moves.
