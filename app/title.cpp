@@ -1,5 +1,6 @@
 #include "core/buttons.h"
 #include "core/scenes.h"
+#include "core/sounds.h"
 #include "platform/platform.h"
 
 void StepTitle(Game& game) {
@@ -13,7 +14,7 @@ void StepTitle(Game& game) {
             if (i == Quit)
                 EndPlatform();  // at once: the rest of the frame has no effect
             game.mode = i;
-            PlaySoundHandle(game.selectSound, 1, 1);
+            PlayEffect(game.selectSound);
         }
         DrawImageAt(game.slotX[i], game.slotY[i], game.slotImage[i], 0);
     }

@@ -30,3 +30,10 @@ ButtonState UpdateButton(Game& game, const MouseInput& mouse, int bx, int by, in
     game.clickState = 2;
     return ButtonChosen;
 }
+
+bool PictureButton(Game& game, const MouseInput& mouse, int bx, int by, int image) {
+    bool chosen = UpdateButton(game, mouse, bx, by, 150, 50) == ButtonChosen;
+    DrawImageAt(bx, by, image, 0);
+    SetDrawTint(255, 255, 255);
+    return chosen;
+}

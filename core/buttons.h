@@ -25,3 +25,8 @@ enum ButtonState { ButtonIdle, ButtonHovered, ButtonChosen };
 // neutral) and tells whether this frame's click chooses it; a choice uses up
 // the click. The caller runs the choice's action and then draws the picture.
 ButtonState UpdateButton(Game& game, const MouseInput& mouse, int bx, int by, int w, int h);
+
+// The results' and ranking's picture buttons (150 x 50 at bx, by): tinted
+// under the pointer, drawn, the tint left neutral. Whether this frame's
+// click chose it (the caller runs the choice's action).
+bool PictureButton(Game& game, const MouseInput& mouse, int bx, int by, int image);

@@ -30,10 +30,7 @@ int RunStatsCommand(const char* htmlPath, const std::string& moreText,
     }
     if (htmlPath != nullptr) {
         std::string page = FormatStatsPage(history, moreHtml);
-        std::string temporary = std::string(htmlPath) + ".tmp";
-        if (!ReplaceFileWhole(htmlPath, temporary.c_str(),
-                              reinterpret_cast<const unsigned char*>(page.data()), page.size(),
-                              reason)) {
+        if (!ReplaceFileWhole(htmlPath, page, reason)) {
             std::fprintf(stderr, "ミルタフ: cannot write %s: %s\n", htmlPath, reason.c_str());
             return 1;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/logic/decimal_text.h"
+
 namespace {
 
 constexpr size_t kRecent = 10;      // the games a mean and a trend are taken over
@@ -15,12 +17,6 @@ double Mean(const std::vector<int>& scores, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i)
         sum += scores[i];
     return to > from ? sum / static_cast<double>(to - from) : 0;
-}
-
-std::string Fixed(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
 }
 
 // The latest scores, each a block from lowest to highest among them.
@@ -52,12 +48,12 @@ std::string ModeLines(const ModeInfo& info, const ModeProgress& progress) {
     std::string line = std::string(name) + std::to_string(n) + (n == 1 ? " game" : " games") +
                        ", best " + std::to_string(*std::max_element(scores.begin(), scores.end())) +
                        ", mean of the last " + std::to_string(n - recentFrom) + " " +
-                       Fixed(Mean(scores, recentFrom, n));
+                       OneDecimal(Mean(scores, recentFrom, n));
     // The trend: the last ten against the ten before them.
     if (recentFrom > 0) {
         size_t earlierFrom = recentFrom > kRecent ? recentFrom - kRecent : 0;
         double change = Mean(scores, recentFrom, n) - Mean(scores, earlierFrom, recentFrom);
-        line += ", trend " + std::string(change > 0 ? "+" : "") + Fixed(change) +
+        line += ", trend " + std::string(change > 0 ? "+" : "") + OneDecimal(change) +
                 (change > 0.05    ? " ↑"
                  : change < -0.05 ? " ↓"
                                   : " →");
@@ -66,7 +62,7 @@ std::string ModeLines(const ModeInfo& info, const ModeProgress& progress) {
     }
     if (hits + misses > 0) {
         line += ", accuracy " +
-                Fixed(100.0 * static_cast<double>(hits) / static_cast<double>(hits + misses)) +
+                OneDecimal(100.0 * static_cast<double>(hits) / static_cast<double>(hits + misses)) +
                 " %";
     }
     if (bestSet >= 0)

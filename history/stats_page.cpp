@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/logic/decimal_text.h"
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 200;  // a chart's drawing area
@@ -14,12 +16,6 @@ constexpr int kLeft = 48, kBottom = 28, kTop = 12, kRight = 12;
 constexpr size_t kMostPoints = 300;
 
 using Point = GamePoint;
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
 
 // At most kMostPoints points: runs of consecutive games by their mean (at
 // the run's last game), each told in its dot's title.
@@ -41,7 +37,7 @@ std::vector<Shown> Summarise(const std::vector<Point>& points, const char* unit)
             to - from == 1
                 ? std::to_string(last.game) + "回目: " + std::to_string(last.value) + " " + unit
                 : std::to_string(points[from].game) + "–" + std::to_string(last.game) +
-                      "回目: 平均 " + Number(mean) + " " + unit;
+                      "回目: 平均 " + OneDecimal(mean) + " " + unit;
         shown.push_back(Shown{last, label});
     }
     return shown;
@@ -74,20 +70,20 @@ std::string Chart(const std::vector<Point>& all, const char* title, const char* 
                       std::to_string(kWidth) + " " + std::to_string(kHeight) +
                       "\" role=\"img\" aria-label=\"" + title + "\">";
     // Axes, with the top and bottom values and the number of games.
-    svg += "<path class=\"axis\" d=\"M" + Number(kLeft) + " " + Number(kTop) + "V" +
-           Number(kHeight - kBottom) + "H" + Number(kWidth - kRight) + "\"/>";
-    svg += "<text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(y(top) + 4) + "\" class=\"end\">" +
-           std::to_string(top) + "</text>";
-    svg += "<text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(y(bottom) + 4) +
+    svg += "<path class=\"axis\" d=\"M" + OneDecimal(kLeft) + " " + OneDecimal(kTop) + "V" +
+           OneDecimal(kHeight - kBottom) + "H" + OneDecimal(kWidth - kRight) + "\"/>";
+    svg += "<text x=\"" + OneDecimal(kLeft - 6) + "\" y=\"" + OneDecimal(y(top) + 4) +
+           "\" class=\"end\">" + std::to_string(top) + "</text>";
+    svg += "<text x=\"" + OneDecimal(kLeft - 6) + "\" y=\"" + OneDecimal(y(bottom) + 4) +
            "\" class=\"end\">" + std::to_string(bottom) + "</text>";
-    svg += "<text x=\"" + Number(kWidth - kRight) + "\" y=\"" + Number(kHeight - 8) +
+    svg += "<text x=\"" + OneDecimal(kWidth - kRight) + "\" y=\"" + OneDecimal(kHeight - 8) +
            "\" class=\"end\">" + std::to_string(games) + "回" + "</text>";
     std::string line;
     std::string dots;
     for (const Shown& s : shown) {
         const Point& p = s.point;
-        line += (line.empty() ? "M" : "L") + Number(x(p.game)) + " " + Number(y(p.value));
-        dots += "<circle cx=\"" + Number(x(p.game)) + "\" cy=\"" + Number(y(p.value)) +
+        line += (line.empty() ? "M" : "L") + OneDecimal(x(p.game)) + " " + OneDecimal(y(p.value));
+        dots += "<circle cx=\"" + OneDecimal(x(p.game)) + "\" cy=\"" + OneDecimal(y(p.value)) +
                 "\" r=\"3\"><title>" + s.label + "</title></circle>";
     }
     svg += "<g style=\"stroke:" + std::string(colour) + ";fill:" + colour +

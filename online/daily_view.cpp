@@ -6,6 +6,7 @@
 #include "core/modes.h"
 #include "history/html_text.h"
 #include "online/server_reasons.h"
+#include "platform/logic/decimal_text.h"
 
 namespace {
 
@@ -35,12 +36,6 @@ std::string Describe(const DailyGame& game, bool html) {
     return score + ": " + standing.status + why;
 }
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 constexpr int kWidth = 640, kHeight = 220;
 constexpr int kLeft = 40, kBottom = 28, kTop = 12, kRight = 12;
 constexpr int kGameMs = 30000;
@@ -54,10 +49,10 @@ std::string HitsLine(const std::vector<int>& hitsMs, int top, const char* colour
     auto y = [top](int hits) {
         return kTop + (top - hits) * double(kHeight - kTop - kBottom) / top;
     };
-    std::string path = "M" + Number(x(0)) + " " + Number(y(0));
+    std::string path = "M" + OneDecimal(x(0)) + " " + OneDecimal(y(0));
     for (size_t i = 0; i < hitsMs.size(); ++i)
-        path += "H" + Number(x(hitsMs[i])) + "V" + Number(y(int(i) + 1));
-    path += "H" + Number(x(kGameMs));
+        path += "H" + OneDecimal(x(hitsMs[i])) + "V" + OneDecimal(y(int(i) + 1));
+    path += "H" + OneDecimal(x(kGameMs));
     return "<path class=\"line\" style=\"stroke:" + std::string(colour) + "\" d=\"" + path +
            "\"><title>" + EscapeHtml(who) + ": " + std::to_string(hitsMs.size()) +
            " 回当たり</title></path>";
@@ -75,11 +70,11 @@ std::string RaceChart(const DailyRace& race) {
                       (race.hasFirst ? "と " + EscapeHtml(first) + " (赤)" : std::string()) +
                       "</figcaption><svg viewBox=\"0 0 " + std::to_string(kWidth) + " " +
                       std::to_string(kHeight) + "\" role=\"img\" aria-label=\"デイリーの競争\">";
-    svg += "<path class=\"axis\" d=\"M" + Number(kLeft) + " " + Number(kTop) + "V" +
-           Number(kHeight - kBottom) + "H" + Number(kWidth - kRight) + "\"/>";
-    svg += "<text x=\"" + Number(kLeft - 6) + "\" y=\"" + Number(kTop + 4) + "\" class=\"end\">" +
-           std::to_string(top) + "</text>";
-    svg += "<text x=\"" + Number(kWidth - kRight) + "\" y=\"" + Number(kHeight - 8) +
+    svg += "<path class=\"axis\" d=\"M" + OneDecimal(kLeft) + " " + OneDecimal(kTop) + "V" +
+           OneDecimal(kHeight - kBottom) + "H" + OneDecimal(kWidth - kRight) + "\"/>";
+    svg += "<text x=\"" + OneDecimal(kLeft - 6) + "\" y=\"" + OneDecimal(kTop + 4) +
+           "\" class=\"end\">" + std::to_string(top) + "</text>";
+    svg += "<text x=\"" + OneDecimal(kWidth - kRight) + "\" y=\"" + OneDecimal(kHeight - 8) +
            "\" class=\"end\">30 秒</text>";
     if (race.hasFirst)
         svg += HitsLine(race.firstHitsMs, top, "#c8283c", first);

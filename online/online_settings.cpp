@@ -99,9 +99,7 @@ SettingsState ReadOnlineSettings(OnlineSettings& settings, std::string& reason) 
 
 bool WriteOnlineSettings(const OnlineSettings& settings, std::string& reason) {
     std::string text = "name " + settings.name + "\nserver " + settings.server + "\n";
-    return ReplaceFileWhole(
-        kOnlineSettingsFile, (std::string(kOnlineSettingsFile) + ".tmp").c_str(),
-        reinterpret_cast<const unsigned char*>(text.data()), text.size(), reason);
+    return ReplaceFileWhole(kOnlineSettingsFile, text, reason);
 }
 
 bool LeaveOnline(std::string& reason) {
@@ -139,7 +137,5 @@ bool LoadOrMakePlayerKey(std::string& key, std::string& reason) {
         key += kHex[byte & 15];
     }
     std::string text = key + "\n";
-    return ReplacePrivateFileWhole(kPlayerKeyFile, (std::string(kPlayerKeyFile) + ".tmp").c_str(),
-                                   reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                   reason);
+    return ReplacePrivateFileWhole(kPlayerKeyFile, text, reason);
 }

@@ -21,9 +21,7 @@ std::string InOutbox(const std::string& name) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& reason) {
-    return ReplaceFileWhole(path.c_str(), (path + ".tmp").c_str(),
-                            reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                            reason);
+    return ReplaceFileWhole(path.c_str(), text, reason);
 }
 
 }  // namespace
@@ -40,8 +38,7 @@ bool PutInOutbox(const std::string& runTicket, const std::string& replayName,
         return false;
     }
     std::string path = InOutbox(entry);
-    return ReplaceFileWhole(path.c_str(), (path + ".tmp").c_str(), replay.data(), replay.size(),
-                            reason);
+    return ReplaceFileWhole(path.c_str(), replay.data(), replay.size(), reason);
 }
 
 void TakeOutOfOutbox(const std::string& entry) {
@@ -109,8 +106,7 @@ void MoveEntryAside(const std::string& entry, const std::string& why) {
     // (and refused) again, never a refused game without its reason.
     if (MakeDirectory(kRefusedFolder) && WriteWhole(aside + ".reason", why + "\n", reason) &&
         ReadEntry(entry, replay, reason) &&
-        ReplaceFileWhole(aside.c_str(), (aside + ".tmp").c_str(), replay.data(), replay.size(),
-                         reason))
+        ReplaceFileWhole(aside.c_str(), replay.data(), replay.size(), reason))
         RemoveFile(InOutbox(entry).c_str());
 }
 
@@ -135,7 +131,7 @@ std::vector<RefusedGame> RefusedGames() {
 void TidyOutbox() {
     std::vector<std::string> waiting = WaitingEntries();
     for (const std::string& name : ListDirectory(kOutboxFolder)) {
-        if (EndsWith(name, ".tmp")) {
+        if (IsTemporaryName(name)) {
             RemoveFile(InOutbox(name).c_str());
             continue;
         }

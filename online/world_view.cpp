@@ -9,6 +9,7 @@
 #include "online/online_run.h"
 #include "online/online_settings.h"
 #include "online/server_reasons.h"
+#include "platform/logic/decimal_text.h"
 #include "platform/logic/japan_days.h"
 #include "platform/system/system_clock.h"
 #include "platform/system/system_files.h"
@@ -43,12 +44,6 @@ SentGamesNoted ReadSentGames() {
 
 namespace {
 
-std::string Percent(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
 // "#12 (上位 3.4%)" style words for a standing.
 std::string DescribeStanding(const SentGame& game, bool html) {
     if (!game.asked)
@@ -59,9 +54,9 @@ std::string DescribeStanding(const SentGame& game, bool html) {
     if (standing.status == "ranked" && standing.rank > 0) {
         if (html)
             return score + " 点: 世界 " + std::to_string(standing.rank) + " 位（" +
-                   Percent(standing.percentile) + "% より上）";
+                   OneDecimal(standing.percentile) + "% より上）";
         return score + ": world rank " + std::to_string(standing.rank) + ", better than " +
-               Percent(standing.percentile) + "%";
+               OneDecimal(standing.percentile) + "%";
     }
     if (standing.status == "queued")
         return score + (html ? " 点: 確認待ち" : ": waiting for its verification");

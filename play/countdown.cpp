@@ -1,4 +1,5 @@
 #include "core/scenes.h"
+#include "core/sounds.h"
 #include "online/online_run.h"
 #include "platform/platform.h"
 #include "play/drift.h"
@@ -10,7 +11,7 @@ constexpr int kTwoFrom = 25;  // "3" shows for 25 frames, "2" for 30, "1" for 31
 constexpr int kOneFrom = 55;
 
 void StartPlay(Game& game) {
-    PlaySoundHandle(game.breakSound, 1, 1);
+    PlayEffect(game.breakSound);
     game.hits = 0;
     game.scene = Play;
     game.clickState = 0;  // a button held through the countdown clicks on the first play frame
@@ -35,7 +36,7 @@ void StepCountdown(Game& game) {
     if (frame == 0 && game.online != nullptr)
         NoteGameBegins(*game.online, game.framesRun - 1);
     if (frame == 0 || frame == kTwoFrom || frame == kOneFrom) {
-        PlaySoundHandle(game.countSound, 1, 1);
+        PlayEffect(game.countSound);
     }
     const char* digit = frame < kTwoFrom ? "3" : frame < kOneFrom ? "2" : "1";
     DrawTextWithFont(250, 100, digit, MakeColor(0, 200, 0), game.bigFont, 0, 0);

@@ -1,5 +1,6 @@
 #include "core/buttons.h"
 #include "core/scenes.h"
+#include "core/sounds.h"
 #include "platform/platform.h"
 #include "play/drift.h"
 #include "play/layout.h"
@@ -59,14 +60,14 @@ void JudgeTaps(Game& game, const MouseInput& mouse) {
         if (i == game.hits % kSlots) {
             game.hits += 1;
             NoteHit(game);
-            PlaySoundHandle(game.selectSound, 1, 1);
+            PlayEffect(game.selectSound);
             game.slotX[i] = kParked;
             game.slotY[i] = kParked;
             if (game.hits % kSlots == 0)
                 game.layoutPending = 0;
         } else {
             game.misses += 1;
-            PlaySoundHandle(game.missSound, 1, 1);
+            PlayEffect(game.missSound);
         }
     }
 }
@@ -96,7 +97,7 @@ void StepPlay(Game& game) {
     EndFrameLatch(game, mouse);
     if (game.sceneFrames == kLastPlayFrame) {
         game.scene = Finish;
-        PlaySoundHandle(game.breakSound, 1, 1);
+        PlayEffect(game.breakSound);
         game.sceneFrames = 0;
     }
     game.sceneFrames += 1;

@@ -14,11 +14,12 @@
 
 namespace {
 
-// The score files' temporary copies of a save a crash cut short.
+// The score files' temporary copies of a save a crash cut short (and of
+// their making at the start, ".new" before its copy was a save's).
 void RemoveStaleTemporaryFiles() {
     for (const ModeInfo& mode : kModes) {
-        for (const char* suffix : {".tmp", ".new"})
-            RemoveFile((std::string(mode.scoreFile) + suffix).c_str());
+        RemoveStaleTemporaryOf(mode.scoreFile);
+        RemoveFile((std::string(mode.scoreFile) + ".new").c_str());
     }
     PruneReplays();  // the replays' own, among others
 }

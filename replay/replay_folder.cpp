@@ -94,8 +94,8 @@ std::string KeepReplayOfGame(const Game& game, const LocalDate& date,
     std::string path = std::string(kReplayFolder) + "/" + file;
     std::vector<unsigned char> bytes = EncodeReplay(replay);
     std::string reason = "cannot make the folder";
-    if (!MakeDirectory(kReplayFolder) || !ReplaceFileWhole(path.c_str(), (path + ".tmp").c_str(),
-                                                           bytes.data(), bytes.size(), reason)) {
+    if (!MakeDirectory(kReplayFolder) ||
+        !ReplaceFileWhole(path.c_str(), bytes.data(), bytes.size(), reason)) {
         std::fprintf(stderr, "ミルタフ: the game's replay was not kept: %s: %s\n", path.c_str(),
                      reason.c_str());
         return "";
@@ -118,7 +118,7 @@ int PruneReplays() {
     std::vector<std::string> doomed;
     // Left by a crash in the middle of a save.
     for (const std::string& name : names) {
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+        if (IsTemporaryName(name))
             doomed.push_back(name);
     }
     std::vector<std::string> pruned = ReplaysToPrune(names, kReplaysKept);

@@ -1,5 +1,6 @@
 #include "core/buttons.h"
 #include "core/scenes.h"
+#include "core/sounds.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
 
@@ -36,11 +37,9 @@ void DrawTables(Game& game) {
 void StepRanking(Game& game) {
     DrawTables(game);
     MouseInput mouse = ReadMouse(game);
-    if (UpdateButton(game, mouse, 480, 10, 150, 50) == ButtonChosen) {
+    if (PictureButton(game, mouse, 480, 10, game.toTitleImage)) {
         game.scene = Title;
-        PlaySoundHandle(game.selectSound, 1, 1);
+        PlayEffect(game.selectSound);
     }
-    DrawImageAt(480, 10, game.toTitleImage, 0);
-    SetDrawTint(255, 255, 255);
     EndFrameLatch(game, mouse);
 }

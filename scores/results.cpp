@@ -2,6 +2,7 @@
 
 #include "core/buttons.h"
 #include "core/scenes.h"
+#include "core/sounds.h"
 #include "core/title_buttons.h"
 #include "platform/platform.h"
 #include "scores/score_file.h"
@@ -38,20 +39,16 @@ void DrawScoreSheet(Game& game) {
 void StepResults(Game& game) {
     DrawScoreSheet(game);
     MouseInput mouse = ReadMouse(game);
-    if (UpdateButton(game, mouse, 450, 310, 150, 50) == ButtonChosen) {
+    if (PictureButton(game, mouse, 450, 310, game.toTitleImage)) {
         game.scene = Title;
         LoadTitlePictures(game);
         PlaceTitleButtons(game);
-        PlaySoundHandle(game.selectSound, 1, 1);
+        PlayEffect(game.selectSound);
     }
-    DrawImageAt(450, 310, game.toTitleImage, 0);
-    SetDrawTint(255, 255, 255);
-    if (UpdateButton(game, mouse, 450, 410, 150, 50) == ButtonChosen) {
+    if (PictureButton(game, mouse, 450, 410, game.retryImage)) {
         game.scene = Countdown;
         game.hits = 0;  // the countdown's frame counter
-        PlaySoundHandle(game.selectSound, 1, 1);
+        PlayEffect(game.selectSound);
     }
-    DrawImageAt(450, 410, game.retryImage, 0);
-    SetDrawTint(255, 255, 255);
     EndFrameLatch(game, mouse);
 }

@@ -80,9 +80,8 @@ bool SaveScoreTable(Game& game, int mode) {
     EncodeScoreTable(TableOfMode(game, mode), bytes);
     // A fixed temporary name: a copy left by a kill is simply overwritten by
     // the next save, and only one copy of the game runs at a time.
-    std::string temporary = std::string(info->scoreFile) + ".tmp";
     std::string reason;
-    if (!ReplaceFileWhole(info->scoreFile, temporary.c_str(), bytes, kScoreFileBytes, reason)) {
+    if (!ReplaceFileWhole(info->scoreFile, bytes, kScoreFileBytes, reason)) {
         ReportFileError("save", info->scoreFile, reason.c_str());
         return false;
     }

@@ -65,7 +65,7 @@ void MeasureDisplay() {
 // the defaults, without a word; the game never stops for it.
 WindowSettings LoadWindowSettings(const WindowSettings& defaults) {
     WindowSettings settings = defaults;
-    RemoveFile((std::string(kWindowSettingsFile) + ".tmp").c_str());  // a crash's, mid-save
+    RemoveStaleTemporaryOf(kWindowSettingsFile);  // a crash's, mid-save
     std::string text, reason;
     if (ReadFileWhole(kWindowSettingsFile, 64, text, reason))
         ParseWindowSettings(text, settings);
@@ -80,10 +80,7 @@ void SaveWindowSettings() {
     if (text == gSdl.settingsAtStart)
         return;
     std::string reason;
-    std::string temporary = std::string(kWindowSettingsFile) + ".tmp";
-    if (!ReplaceFileWhole(kWindowSettingsFile, temporary.c_str(),
-                          reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                          reason)) {
+    if (!ReplaceFileWhole(kWindowSettingsFile, text, reason)) {
         std::fprintf(stderr, "ミルタフ: the window's size was not kept: %s: %s\n",
                      kWindowSettingsFile, reason.c_str());
         return;

@@ -110,14 +110,14 @@ bool ReplaceWithMode(const char* name, const char* temporaryName, const unsigned
 
 }  // namespace
 
-bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
-                      size_t count, std::string& reason) {
-    return ReplaceWithMode(name, temporaryName, bytes, count, 0644, reason);
+bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                      std::string& reason) {
+    return ReplaceWithMode(name, TemporaryNameOf(name).c_str(), bytes, count, 0644, reason);
 }
 
-bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
-                             const unsigned char* bytes, size_t count, std::string& reason) {
-    return ReplaceWithMode(name, temporaryName, bytes, count, 0600, reason);
+bool ReplacePrivateFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                             std::string& reason) {
+    return ReplaceWithMode(name, TemporaryNameOf(name).c_str(), bytes, count, 0600, reason);
 }
 
 bool AppendLineWhole(const char* name, const std::string& header, const std::string& line,

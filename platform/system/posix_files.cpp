@@ -86,8 +86,7 @@ bool MakeMissingStartingFiles(const GameDirectory& directory, bool& made) {
         if (access(name, F_OK) == 0)
             continue;  // never overwritten; the lock keeps a second copy from racing us
         std::string reason;
-        if (!ReplaceFileWhole(name, (std::string(name) + ".new").c_str(), directory.startingBytes,
-                              directory.startingByteCount, reason)) {
+        if (!ReplaceFileWhole(name, directory.startingBytes, directory.startingByteCount, reason)) {
             std::fprintf(stderr, "ミルタフ: cannot start: cannot make %s: %s\n", name,
                          reason.c_str());
             return false;

@@ -203,8 +203,10 @@ void LetTheSystemRun() {
     YieldToPage();
 }
 
-bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
-                      size_t count, std::string& reason) {
+bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                      std::string& reason) {
+    std::string temporaryCopy = TemporaryNameOf(name);
+    const char* temporaryName = temporaryCopy.c_str();
     FILE* file = std::fopen(temporaryName, "wb");
     bool ok = file != nullptr && std::fwrite(bytes, 1, count, file) == count;
     if (file != nullptr && std::fclose(file) != 0)
@@ -421,9 +423,9 @@ bool SecureRandomBytes(unsigned char* bytes, size_t count) {
 }
 
 // The user's own folder holds the game's files: no other eyes to keep off.
-bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
-                             const unsigned char* bytes, size_t count, std::string& reason) {
-    return ReplaceFileWhole(name, temporaryName, bytes, count, reason);
+bool ReplacePrivateFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                             std::string& reason) {
+    return ReplaceFileWhole(name, bytes, count, reason);
 }
 
 bool ExchangesEndWhileWaiting() {

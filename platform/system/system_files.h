@@ -23,16 +23,29 @@ bool ReadFileInPieces(const char* name, const std::function<bool(const char*, si
 bool ReadFileWhole(const char* name, size_t limit, std::string& bytes, std::string& reason,
                    bool* missing = nullptr);
 
-// Replaces the file `name` by `bytes`, whole or not at all: written to
-// `temporaryName`, flushed to the disk, then moved over `name`. On failure
-// the temporary file is removed, `name` is as it was, and `reason` says why.
-bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
-                      size_t count, std::string& reason);
+// Replaces the file `name` by `bytes`, whole or not at all: written to its
+// temporary copy (TemporaryNameOf), flushed to the disk, then moved over
+// `name`. On failure the temporary file is removed, `name` is as it was,
+// and `reason` says why.
+bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                      std::string& reason);
 
 // The same for a secret: where the system has other users' eyes on the
 // disk (Linux), the file is readable by its owner alone.
-bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
-                             const unsigned char* bytes, size_t count, std::string& reason);
+bool ReplacePrivateFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                             std::string& reason);
+
+// The same of a text.
+bool ReplaceFileWhole(const char* name, const std::string& text, std::string& reason);
+bool ReplacePrivateFileWhole(const char* name, const std::string& text, std::string& reason);
+
+// The temporary copy a whole replacement of `name` writes first; whether a
+// name is one (a crash's leftover, in a folder's listing); and the removal
+// of the one a crash in the middle of replacing `name` left behind.
+constexpr const char* kTemporarySuffix = ".tmp";
+std::string TemporaryNameOf(const std::string& name);
+bool IsTemporaryName(const std::string& name);
+void RemoveStaleTemporaryOf(const std::string& name);
 
 // Appends `line` (ending in a newline) to the file `name`, made with `header`
 // first if it is new or empty, and flushed to the disk before it returns. A

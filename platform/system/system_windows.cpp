@@ -231,8 +231,10 @@ bool ReadFileInPieces(const char* name, const std::function<bool(const char*, si
     return ok;
 }
 
-bool ReplaceFileWhole(const char* name, const char* temporaryName, const unsigned char* bytes,
-                      size_t count, std::string& reason) {
+bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                      std::string& reason) {
+    std::string temporaryCopy = TemporaryNameOf(name);
+    const char* temporaryName = temporaryCopy.c_str();
     std::wstring temporary = Wide(temporaryName);
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -564,9 +566,9 @@ bool SecureRandomBytes(unsigned char* bytes, size_t count) {
 }
 
 // The user's own folder holds the game's files: no other eyes to keep off.
-bool ReplacePrivateFileWhole(const char* name, const char* temporaryName,
-                             const unsigned char* bytes, size_t count, std::string& reason) {
-    return ReplaceFileWhole(name, temporaryName, bytes, count, reason);
+bool ReplacePrivateFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                             std::string& reason) {
+    return ReplaceFileWhole(name, bytes, count, reason);
 }
 
 bool ExchangesEndWhileWaiting() {

@@ -510,6 +510,29 @@ bool WithinRate(ServerState& state, RateLimiter& limiter, const HttpRequest& req
     return false;
 }
 
+namespace {
+
+// The interface's routes, each behind its address's rate of requests.
+struct LimitedRoute {
+    const char* method;
+    const char* pattern;
+    RateLimiter ServerState::*limiter;
+    void (*answer)(ServerState&, const HttpRequest&, HttpResponse&);
+};
+const LimitedRoute kLimitedRoutes[] = {
+    {"POST", "/api/v1/tickets", &ServerState::tickets, IssueTicket},
+    {"POST", "/api/v1/runs", &ServerState::submissions, SubmitRun},
+    {"POST", "/api/v1/names", &ServerState::submissions, ClaimNameForKey},
+    {"POST", "/api/v1/tickets/*/begun", &ServerState::submissions, NoteBegun},
+    {"GET", "/api/v1/runs/*", &ServerState::reads, ShowRun},
+    {"GET", "/api/v1/runs/*/race", &ServerState::reads, ShowRace},
+    {"GET", "/api/v1/rankings/*", &ServerState::reads, ShowRanking},
+    {"GET", "/api/v1/replays/*", &ServerState::reads, SendReplay},
+    {"GET", "/rankings", &ServerState::reads, ShowPage},
+};
+
+}  // namespace
+
 void AddRoutes(Routes& routes, ServerState& state) {
     AddRoute(routes, "GET", "/api/v1/health", [&state](const HttpRequest&, HttpResponse& response) {
         int64_t queued = QueuedRunCount(state.store);
@@ -530,51 +553,13 @@ void AddRoutes(Routes& routes, ServerState& state) {
     state.reads.name = "reads";
     state.reads.perSecond = state.limits.readsPerMinute / 60.0;
     state.reads.burst = state.limits.readBurst;
-    AddRoute(routes, "POST", "/api/v1/tickets",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.tickets, request, response))
-                     IssueTicket(state, request, response);
-             });
-    AddRoute(routes, "POST", "/api/v1/runs",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.submissions, request, response))
-                     SubmitRun(state, request, response);
-             });
-    AddRoute(routes, "POST", "/api/v1/names",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.submissions, request, response))
-                     ClaimNameForKey(state, request, response);
-             });
-    AddRoute(routes, "POST", "/api/v1/tickets/*/begun",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.submissions, request, response))
-                     NoteBegun(state, request, response);
-             });
-    AddRoute(routes, "GET", "/api/v1/runs/*",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.reads, request, response))
-                     ShowRun(state, request, response);
-             });
-    AddRoute(routes, "GET", "/api/v1/runs/*/race",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.reads, request, response))
-                     ShowRace(state, request, response);
-             });
-    AddRoute(routes, "GET", "/api/v1/rankings/*",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.reads, request, response))
-                     ShowRanking(state, request, response);
-             });
-    AddRoute(routes, "GET", "/api/v1/replays/*",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.reads, request, response))
-                     SendReplay(state, request, response);
-             });
-    AddRoute(routes, "GET", "/rankings",
-             [&state](const HttpRequest& request, HttpResponse& response) {
-                 if (WithinRate(state, state.reads, request, response))
-                     ShowPage(state, request, response);
-             });
+    for (const LimitedRoute& route : kLimitedRoutes) {
+        AddRoute(routes, route.method, route.pattern,
+                 [&state, route](const HttpRequest& request, HttpResponse& response) {
+                     if (WithinRate(state, state.*route.limiter, request, response))
+                         route.answer(state, request, response);
+                 });
+    }
     AddRoute(routes, "GET", "/local-times.js", [](const HttpRequest&, HttpResponse& response) {
         SetHeader(response, "Cache-Control", "public, max-age=3600");
         SetContent(response, kLocalTimesScript, "text/javascript; charset=utf-8");
