@@ -64,6 +64,21 @@ std::string DescribeFailure(const HttpAnswer& answer) {
     return said.empty() ? status : said + " (" + status + ")";
 }
 
+namespace {
+
+// The answer's object when it came with the status `expected`; else false,
+// with the server's own words where it gave some.
+bool AnsweredWith(const HttpAnswer& answer, int expected, json& body, std::string& reason) {
+    if (answer.status != expected) {
+        reason = DescribeFailure(answer);
+        return false;
+    }
+    body = ParseObject(answer);
+    return true;
+}
+
+}  // namespace
+
 HttpRequest TicketRequest(const std::string& server, int timeoutMs, bool daily) {
     HttpRequest request;
     request.method = "POST";
@@ -78,11 +93,9 @@ HttpRequest TicketRequest(const std::string& server, int timeoutMs, bool daily) 
 
 bool ReadTicket(const HttpAnswer& answer, std::string& ticket, uint32_t& seed, std::string& reason,
                 std::string* daily) {
-    if (answer.status != 201) {
-        reason = DescribeFailure(answer);
+    json body;
+    if (!AnsweredWith(answer, 201, body, reason))
         return false;
-    }
-    json body = ParseObject(answer);
     ticket = StringField(body, "ticket");
     auto found = body.find("seed");
     if (!IsTicket(ticket) || found == body.end() || !found->is_number_unsigned() ||
@@ -181,11 +194,9 @@ HttpRequest RunRequest(const std::string& server, int64_t run, const std::string
 }
 
 bool ReadRunStanding(const HttpAnswer& answer, RunStanding& standing, std::string& reason) {
-    if (answer.status != 200) {
-        reason = DescribeFailure(answer);
+    json body;
+    if (!AnsweredWith(answer, 200, body, reason))
         return false;
-    }
-    json body = ParseObject(answer);
     standing = RunStanding{};
     standing.status = StringField(body, "status");
     standing.reason = StringField(body, "reason");
@@ -264,11 +275,9 @@ bool ReadHitTimes(const json& hits, std::vector<int>& ms) {
 }  // namespace
 
 bool ReadRace(const HttpAnswer& answer, DailyRace& race, std::string& reason) {
-    if (answer.status != 200) {
-        reason = DescribeFailure(answer);
+    json body;
+    if (!AnsweredWith(answer, 200, body, reason))
         return false;
-    }
-    json body = ParseObject(answer);
     race = DailyRace{};
     race.day = StringField(body, "date");
     race.mode = StringField(body, "mode");

@@ -8,8 +8,8 @@ import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { Shot, isBanner, findNextTile } from './screens.mjs';
-import { sleep } from './site.mjs';
+import { Shot } from './screens.mjs';
+import { playUntilTheBanner, sleep } from './site.mjs';
 
 const run = promisify(execFile);
 
@@ -98,17 +98,9 @@ export async function glideAndClickWindow(window, [fieldX, fieldY]) {
 }
 
 // Hits the tiles in order, at a person's pace, until the banner.
-export async function playWindowUntilTheBanner(window) {
-  let hits = 0;
-  const until = Date.now() + 60000;
-  while (Date.now() < until) {
-    const shot = await shootWindow(window);
-    if (isBanner(shot)) return hits;
-    const tile = findNextTile(shot);
-    if (!tile) continue;
+export function playWindowUntilTheBanner(window) {
+  return playUntilTheBanner(window, async (_, at) => {
     await sleep(150 + Math.random() * 150);
-    await glideAndClickWindow(window, [tile.x, tile.y]);
-    hits += 1;
-  }
-  assert.fail('the desktop\'s game never reached its banner');
+    await glideAndClickWindow(window, at);
+  }, shootWindow);
 }

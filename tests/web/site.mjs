@@ -171,12 +171,13 @@ export async function tapField(page, at) {
   await page.touchscreen.tap(x, y);
 }
 
-// Hits the tiles in order, as found on the canvas; the number of hits tried.
-export async function playUntilTheBanner(page, hit = clickField) {
+// Hits the tiles in order, as found on the canvas (or by `take`, on the
+// screen it reads); the number of hits tried.
+export async function playUntilTheBanner(page, hit = clickField, take = shoot) {
   let hits = 0;
   const until = Date.now() + 60000;
   while (Date.now() < until) {
-    const shot = await shoot(page);
+    const shot = await take(page);
     if (isBanner(shot)) return hits;
     const tile = findNextTile(shot);
     if (!tile) continue;
