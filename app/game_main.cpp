@@ -42,7 +42,7 @@ void LoadResources(Game& game) {
 
 }  // namespace
 
-int GameMain(const Replay* playBack, ReplayReached* reached, OnlineRun* online) {
+int GameMain(const Replay* playBack, const PlayNotes* notes, OnlineRun* online) {
     ChangeWindowMode(1);
     SetClearColor(255, 255, 255);
     SetDirectInputUse(0);
@@ -55,7 +55,7 @@ int GameMain(const Replay* playBack, ReplayReached* reached, OnlineRun* online) 
     game.scene = Title;
     game.clickState = 2;  // a button held at start-up chooses nothing
     game.playBack = playBack;
-    game.reached = reached;
+    game.notes = notes;
     game.online = playBack == nullptr ? online : nullptr;
     // The window goes away with the process; the end step is not run.
     if (!LoadScoreTables(game))

@@ -9,7 +9,7 @@
 
 struct OnlineRun;
 struct Replay;
-struct ReplayReached;
+struct PlayNotes;  // core/play_notes.h
 
 enum Scene {
     NormalStart = 0,
@@ -78,13 +78,13 @@ struct Game {
     // The score files as start-up read them, kept in the run's replays
     // (replay/); and, when the run plays a replay back, that replay (its
     // score files are read instead of the player's, and nothing of the
-    // player's is written) and what it reached.
+    // player's is written) and what it is told of its play.
     struct ScoreFilesAtStart {
         int length[kModeCount];
         unsigned char bytes[kModeCount][kScoreFileBytes];
     } scoreFilesAtStart;
     const Replay* playBack;
-    ReplayReached* reached;
+    const PlayNotes* notes;  // told how the game is played; null for none
     // The run's part in the world rankings (online/online_run.h); null when
     // the run is played offline or is a replay.
     OnlineRun* online;
@@ -101,44 +101,3 @@ struct Game {
 
 // Exit code of a run that ends because a score file cannot be read or saved.
 constexpr int kScoreFileExitCode = 1;
-
-// A press during play, as the ranking server's model of the hand needs it:
-// when it came, where the pointer was and where the tile whose turn it was
-// stood then.
-struct PlayPress {
-    int frame;         // the run's frame (framesRun - 1) whose input made it
-    int x, y;          // the pointer
-    int tileX, tileY;  // the tile whose turn it was (its top-left corner)
-    int setShown;      // the run's frame on which the set was first shown
-    int hit;           // 1 when it hit that tile
-};
-// A press needs a release before it: a game holds at most one every second
-// frame of its 1801.
-constexpr int kPlayPressesMax = 1024;
-// Where the tile whose turn it was stood on a frame of play: a drifting tile
-// the hand set off towards is judged from where it was then, not from where
-// it ended.
-struct PlayTurn {
-    int frame;  // the run's frame
-    int tileX, tileY;
-};
-constexpr int kPlayFramesMax = 1801;
-struct PlayLog {
-    int countdownFrame;  // the run's frame on which the game's countdown began
-    int tileSize;
-    int pressCount;
-    PlayPress presses[kPlayPressesMax];
-    int turnCount;
-    PlayTurn turns[kPlayFramesMax];
-};
-
-// What a replay played back reached: the score of its last game saved, the
-// game as it stood then, before the score entered its table, and how that
-// game was played (`playing` is the game under way).
-struct ReplayReached {
-    bool scored = false;
-    int score = 0;
-    Game atScore{};
-    PlayLog atScoreLog{};
-    PlayLog playing{};
-};

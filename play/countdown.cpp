@@ -1,3 +1,4 @@
+#include "core/play_notes.h"
 #include "core/scenes.h"
 #include "core/sounds.h"
 #include "online/online_run.h"
@@ -29,10 +30,8 @@ void StartPlay(Game& game) {
 // `hits` counts the countdown's frames.
 void StepCountdown(Game& game) {
     int frame = game.hits;
-    if (frame == 0 && game.reached != nullptr) {
-        game.reached->playing = PlayLog{};
-        game.reached->playing.countdownFrame = game.framesRun - 1;
-    }
+    if (frame == 0 && game.notes != nullptr)
+        game.notes->countdownBegan(game.notes->to, game.framesRun - 1);
     if (frame == 0 && game.online != nullptr)
         NoteGameBegins(*game.online, game.framesRun - 1);
     if (frame == 0 || frame == kTwoFrom || frame == kOneFrom) {

@@ -1,4 +1,5 @@
 #include "core/buttons.h"
+#include "core/play_notes.h"
 #include "core/scenes.h"
 #include "core/sounds.h"
 #include "platform/platform.h"
@@ -35,18 +36,14 @@ void NoteHit(Game& game) {
 // For a replay's verification: a press, where the pointer was and where the
 // tile whose turn it was stood (`turn`, before the press was judged).
 void NotePress(Game& game, const MouseInput& mouse, const PlayPress& turn, int hitsBefore) {
-    PlayLog& log = game.reached->playing;
-    if (log.pressCount == kPlayPressesMax)
-        return;
     const Game::PlayTimes& times = game.playTimes;
-    PlayPress& press = log.presses[log.pressCount++];
-    press = turn;
+    PlayPress press = turn;
     press.frame = game.framesRun - 1;
     press.x = mouse.x;
     press.y = mouse.y;
     press.setShown = press.frame - (times.clock - times.setStart);
     press.hit = game.hits > hitsBefore ? 1 : 0;
-    log.tileSize = TileSize(game.mode);
+    game.notes->pressed(game.notes->to, press, TileSize(game.mode));
 }
 
 // Every tile under the pointer is judged against the same click, in slot
@@ -83,10 +80,8 @@ void StepPlay(Game& game) {
     turn.tileX = game.slotX[hitsBefore % kSlots];
     turn.tileY = game.slotY[hitsBefore % kSlots];
     JudgeTaps(game, mouse);
-    if (game.reached != nullptr) {
-        PlayLog& log = game.reached->playing;
-        if (log.turnCount < kPlayFramesMax)
-            log.turns[log.turnCount++] = PlayTurn{game.framesRun - 1, turn.tileX, turn.tileY};
+    if (game.notes != nullptr) {
+        game.notes->turnShown(game.notes->to, game.framesRun - 1, turn.tileX, turn.tileY);
         if (game.clickState == 1)
             NotePress(game, mouse, turn, hitsBefore);
     }

@@ -1,4 +1,5 @@
 // The 終了 banner, the score entered in its table, and the game's records kept.
+#include "core/play_notes.h"
 #include "core/scenes.h"
 #include "platform/platform.h"
 #include "records/game_records.h"
@@ -24,12 +25,8 @@ void StepFinish(Game& game) {
     if (game.scene != Results)
         return;
     int score = game.hits - game.misses;
-    if (game.reached != nullptr) {
-        game.reached->scored = true;
-        game.reached->score = score;
-        game.reached->atScore = game;
-        game.reached->atScoreLog = game.reached->playing;
-    }
+    if (game.notes != nullptr)
+        game.notes->scored(game.notes->to, game, score);
     int rank = InsertScore(TableOfMode(game, game.mode), score, date.year, date.month, date.day);
     if (rank != 0)
         game.newRank = rank;

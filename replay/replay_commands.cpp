@@ -34,16 +34,51 @@ bool LoadReplay(const char* which, Replay& replay, std::string& name) {
     return true;
 }
 
+namespace {
+
+// The game's notes kept in what the replay reached: the game under way in
+// `playing`, and at each score that game as it was played.
+void CountdownBegan(void* to, int frame) {
+    PlayLog& log = static_cast<ReplayReached*>(to)->playing;
+    log = PlayLog{};
+    log.countdownFrame = frame;
+}
+
+void TurnShown(void* to, int frame, int tileX, int tileY) {
+    PlayLog& log = static_cast<ReplayReached*>(to)->playing;
+    if (log.turnCount < kPlayFramesMax)
+        log.turns[log.turnCount++] = PlayTurn{frame, tileX, tileY};
+}
+
+void Pressed(void* to, const PlayPress& press, int tileSize) {
+    PlayLog& log = static_cast<ReplayReached*>(to)->playing;
+    if (log.pressCount == kPlayPressesMax)
+        return;
+    log.presses[log.pressCount++] = press;
+    log.tileSize = tileSize;
+}
+
+void Scored(void* to, const Game& game, int score) {
+    ReplayReached& reached = *static_cast<ReplayReached*>(to);
+    reached.scored = true;
+    reached.score = score;
+    reached.atScore = game;
+    reached.atScoreLog = reached.playing;
+}
+
+}  // namespace
+
 int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reached,
               GameRunner runGame, const WatchedFrom* watched) {
     reached = ReplayReached{};
+    const PlayNotes notes{&reached, CountdownBegan, TurnShown, Pressed, Scored};
     if (FeedInput(&replay.input, unseenFrames) != 0)
         return 1;
     // Watched: its last screen (a game's results) stays three seconds before
     // the run ends, and Esc ends it at once.
     if (watched != nullptr)
         WatchFedRun(3 * kStepsPerSecond, watched->frame);
-    int code = runGame(&replay, &reached, nullptr);
+    int code = runGame(&replay, &notes, nullptr);
     // Ended even where the game leaves it to the process's end, so that the
     // next replay (a benchmark's, a server's) starts afresh.
     EndPlatform();

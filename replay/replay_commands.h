@@ -4,13 +4,26 @@
 #pragma once
 
 #include "core/game.h"
+#include "core/play_notes.h"
 #include "platform/platform_implementation.h"
+#include "replay/play_log.h"
 #include "replay/replay_file.h"
 
 // The whole game, start-up and scenes, as the entry point runs it
 // (app/game_main.h): a replay's game is run by it, handed down by whoever
 // asks for the replay.
-using GameRunner = int (*)(const Replay* playBack, ReplayReached* reached, OnlineRun* online);
+// What a replay played back reached: the score of its last game saved, the
+// game as it stood then, before the score entered its table, and how that
+// game was played (`playing` is the game under way).
+struct ReplayReached {
+    bool scored = false;
+    int score = 0;
+    Game atScore{};
+    PlayLog atScoreLog{};
+    PlayLog playing{};
+};
+
+using GameRunner = int (*)(const Replay* playBack, const PlayNotes* notes, OnlineRun* online);
 
 // `which`: a file, or best-normal, best-hard, best-kusomuzu, last (replay_folder.h).
 // Watching starts at the last game's countdown (found by a run through on

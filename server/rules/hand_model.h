@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "core/game.h"
 #include "platform/logic/input_record.h"
+#include "replay/play_log.h"
 #include "server/rules/hand_figures.h"
 
 struct HandJudgement {
