@@ -61,7 +61,7 @@ async function standing(game, key) {
   if (state.status === 'queued') return { text: `${game.score} 点 (確認待ち)`, rank: 0, queued: true };
   // Held for a moderator: why, and the rank it would take.
   if (state.status === 'held') {
-    const board = { all: '', week: '今週の', day: '今日の' }[played && played.board] ?? '';
+    const board = { all: '', week: '今週の', day: '今日の', daily: '今日のデイリーの' }[played && played.board] ?? '';
     const would = played && played.would_rank ? `・入れば${board}世界 ${played.would_rank} 位` : '';
     return { text: `${game.score} 点 (保留: ${reasonInJapanese(state.reason)}${would})`, rank: 0, queued: false };
   }
