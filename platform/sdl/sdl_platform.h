@@ -55,6 +55,9 @@ struct SdlPlatform {
 extern SdlPlatform gSdl;
 
 bool PlatformUsable();
+// Full screen, borderless on the window's own display (sdl_window.cpp).
+bool IsFullscreen();
+void SetFullscreen(bool on);
 
 // Subsystems started by InitPlatform and stopped by EndPlatform.
 bool StartText();
