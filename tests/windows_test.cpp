@@ -4,6 +4,7 @@
 // test's working directory, and MIRUTAFU_UNPACKED to the unpacked zip).
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 
 #include "tests/support/look_fixture.h"
@@ -48,7 +49,10 @@ TEST_F(WindowsTest, AWholeGameReplacesOnlyItsOwnScoreFileAndTheExitButtonEndsWit
     EXPECT_EQ(Inode("k.dat"), before[2]);
     ASSERT_EQ(ReadText(work_ + "/n.dat").size(), 48u);
     EXPECT_GT(ScoreField("n.dat", 0), 0) << "the game's score at the top of the table";
-    EXPECT_EQ(ScoreField("n.dat", 3), 2026) << "this year's date beside it";
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(ScoreField("n.dat", 3), 1900 + local.tm_year) << "this year's date beside it";
     std::string history = ReadText(work_ + "/history.csv");
     EXPECT_EQ(history.rfind("date,mode,score,", 0), 0u) << history;
     EXPECT_NE(history.find(",normal," + std::to_string(ScoreField("n.dat", 0)) + ","),
