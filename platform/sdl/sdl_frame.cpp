@@ -11,17 +11,6 @@
 
 namespace {
 
-struct Copy {
-    SDL_Texture* texture;
-    SDL_Rect where;
-    Uint8 tint[3];
-};
-
-struct FrameList {
-    Uint8 clear[3] = {0, 0, 0};
-    std::vector<Copy> copies;
-};
-
 bool SameCopy(const Copy& a, const Copy& b) {
     return a.texture == b.texture && a.where.x == b.where.x && a.where.y == b.where.y &&
            a.where.w == b.where.w && a.where.h == b.where.h &&
@@ -38,26 +27,21 @@ bool SameFrame(const FrameList& a, const FrameList& b) {
     return true;
 }
 
-FrameList gDrawing;
-FrameList gShown;
-bool gRedraw = true;
-bool gShownValid = false;
-
 }  // namespace
 
 void BeginFrameList(Uint8 red, Uint8 green, Uint8 blue) {
-    gDrawing.clear[0] = red;
-    gDrawing.clear[1] = green;
-    gDrawing.clear[2] = blue;
-    gDrawing.copies.clear();  // keeps its capacity: no allocation once warmed up
+    gSdl.drawing.clear[0] = red;
+    gSdl.drawing.clear[1] = green;
+    gSdl.drawing.clear[2] = blue;
+    gSdl.drawing.copies.clear();  // keeps its capacity: no allocation once warmed up
 }
 
 void QueueCopy(SDL_Texture* texture, const SDL_Rect& where, Uint8 red, Uint8 green, Uint8 blue) {
-    gDrawing.copies.push_back(Copy{texture, where, {red, green, blue}});
+    gSdl.drawing.copies.push_back(Copy{texture, where, {red, green, blue}});
 }
 
 void RedrawNextFrame() {
-    gRedraw = true;
+    gSdl.redraw = true;
 }
 
 namespace {
@@ -105,27 +89,27 @@ void Render(const FrameList& frame) {
 }  // namespace
 
 bool SubmitFrame() {
-    if (!gRedraw && SameFrame(gDrawing, gShown))
+    if (!gSdl.redraw && SameFrame(gSdl.drawing, gSdl.shown))
         return false;
-    Render(gDrawing);
-    std::swap(gDrawing, gShown);
-    gShownValid = true;
-    gRedraw = false;
+    Render(gSdl.drawing);
+    std::swap(gSdl.drawing, gSdl.shown);
+    gSdl.shownValid = true;
+    gSdl.redraw = false;
     return true;
 }
 
 bool FrameHasPictures() {
-    return !gDrawing.copies.empty();
+    return !gSdl.drawing.copies.empty();
 }
 
 // Before anything was shown, the frame being drawn (the clear colour at start-up).
 void PresentShownFrameAgain() {
-    Render(gShownValid ? gShown : gDrawing);
+    Render(gSdl.shownValid ? gSdl.shown : gSdl.drawing);
 }
 
 void ForgetFrameLists() {
-    gDrawing = FrameList{};
-    gShown = FrameList{};
-    gShownValid = false;
-    gRedraw = true;
+    gSdl.drawing = FrameList{};
+    gSdl.shown = FrameList{};
+    gSdl.shownValid = false;
+    gSdl.redraw = true;
 }

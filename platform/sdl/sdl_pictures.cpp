@@ -13,13 +13,6 @@
 
 namespace {
 
-struct Picture {
-    std::string path;
-    bool decoded = false;
-    SDL_Texture* texture = nullptr;  // none if the file could not be decoded
-    int width = 0, height = 0;
-};
-
 void Decode(Picture& picture) {
     picture.decoded = true;
     SDL_Surface* surface = IMG_Load(AssetPath(picture.path.c_str()).c_str());
@@ -32,13 +25,11 @@ void Decode(Picture& picture) {
     SDL_FreeSurface(surface);
 }
 
-std::vector<Picture> gPictures;
-
 }  // namespace
 
 bool DecodeOnePendingPicture() {
     return ReadyFirstPending(
-        gPictures, [](const Picture& picture) { return picture.decoded; }, Decode);
+        gSdl.pictures, [](const Picture& picture) { return picture.decoded; }, Decode);
 }
 
 bool DecodeOnePendingAsset() {
@@ -46,9 +37,9 @@ bool DecodeOnePendingAsset() {
 }
 
 void StopPictures() {
-    for (Picture& picture : gPictures)
+    for (Picture& picture : gSdl.pictures)
         DestroyUploadedTexture(picture.texture);
-    gPictures.clear();
+    gSdl.pictures.clear();
     IMG_Quit();
 }
 
@@ -59,8 +50,8 @@ namespace sdl {
 int LoadImageFile(const char* path, int) {
     if (!PlatformUsable() || path == nullptr)
         return -1;
-    for (size_t i = 0; i < gPictures.size(); ++i) {
-        if (gPictures[i].path == path)
+    for (size_t i = 0; i < gSdl.pictures.size(); ++i) {
+        if (gSdl.pictures[i].path == path)
             return static_cast<int>(i);
     }
     SDL_RWops* file = SDL_RWFromFile(AssetPath(path).c_str(), "rb");
@@ -69,14 +60,14 @@ int LoadImageFile(const char* path, int) {
     SDL_RWclose(file);
     Picture picture;
     picture.path = path;
-    gPictures.push_back(picture);
-    return static_cast<int>(gPictures.size() - 1);
+    gSdl.pictures.push_back(picture);
+    return static_cast<int>(gSdl.pictures.size() - 1);
 }
 
 int DrawImageAt(int x, int y, int image, int) {
-    if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gPictures.size()))
+    if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gSdl.pictures.size()))
         return -1;
-    Picture& picture = gPictures[static_cast<size_t>(image)];
+    Picture& picture = gSdl.pictures[static_cast<size_t>(image)];
     if (!picture.decoded)
         Decode(picture);
     if (picture.texture == nullptr)

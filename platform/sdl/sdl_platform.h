@@ -4,9 +4,12 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/logic/field_placement.h"
@@ -15,6 +18,56 @@
 #include "platform/logic/window_settings.h"
 #include "platform/platform.h"
 #include "platform/platform_implementation.h"
+
+// What each part of the implementation keeps, in the one state below.
+// The frame being drawn and the one on the screen (sdl_frame.cpp).
+struct Copy {
+    SDL_Texture* texture;
+    SDL_Rect where;
+    Uint8 tint[3];
+};
+
+struct FrameList {
+    Uint8 clear[3] = {0, 0, 0};
+    std::vector<Copy> copies;
+};
+
+// A picture, decoded when first drawn (sdl_pictures.cpp).
+struct Picture {
+    std::string path;
+    bool decoded = false;
+    SDL_Texture* texture = nullptr;  // none if the file could not be decoded
+    int width = 0, height = 0;
+};
+
+// A texture's pixels for drawing it sharp at a whole multiple (sdl_sharp.cpp).
+struct SharpSource {
+    SDL_Surface* pixels = nullptr;  // ARGB8888, transparent pixels coloured by their neighbours
+    SDL_Texture* sharp = nullptr;   // `scale` times as large, filtered smoothly
+    int scale = 0;
+};
+
+// A sound with its channels, used in turn (sdl_sound.cpp).
+struct Sound {
+    std::string path;
+    bool decoded;
+    Mix_Chunk* chunk;  // none if the file could not be decoded
+    int firstChannel;
+    int channels;
+    int nextChannel;
+};
+
+// A rasterised text and a font at one size (sdl_text.cpp).
+struct CachedText {
+    SDL_Texture* texture;
+    int width, height;
+};
+
+struct Font {
+    int size, thickness;
+    bool opened;
+    TTF_Font* font;  // none if the face could not be opened at this size
+};
 
 struct SdlPlatform {
     // Settings made before InitPlatform.
@@ -50,6 +103,22 @@ struct SdlPlatform {
     bool pictureShown = false;  // the start's first picture (the title) was presented
     int framesUnshown = 0;      // frames of the start run through before the first picture
     int framesShown = 0;        // frames submitted since the start
+
+    // The frame lists: a frame is handed to the renderer only when it
+    // differs from the one shown (or the window lost what it showed).
+    FrameList drawing, shown;
+    bool redraw = true;
+    bool shownValid = false;
+    std::vector<Picture> pictures;  // by handle
+    std::unordered_map<SDL_Texture*, SharpSource> sharpSources;
+    std::vector<Sound> sounds;  // by handle
+    int channelsInUse = 0;
+    bool audioStarted = false;  // opening the device was tried
+    bool audioOpen = false;
+    std::string facePath;
+    std::vector<Font> fonts;  // by handle
+    Font defaultFont{16, 6, false, nullptr};
+    std::unordered_map<std::string, CachedText> textCache;
 };
 
 extern SdlPlatform gSdl;

@@ -9,14 +9,6 @@
 
 namespace {
 
-struct SharpSource {
-    SDL_Surface* pixels = nullptr;  // ARGB8888, transparent pixels coloured by their neighbours
-    SDL_Texture* sharp = nullptr;   // `scale` times as large, filtered smoothly
-    int scale = 0;
-};
-
-std::unordered_map<SDL_Texture*, SharpSource> gSources;
-
 Uint32* Row(SDL_Surface* surface, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
 }
@@ -76,25 +68,25 @@ SDL_Texture* UploadTexture(SDL_Surface* surface) {
     SDL_Surface* pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (pixels != nullptr) {
         ColourTransparentPixels(pixels);
-        gSources[texture] = SharpSource{pixels, nullptr, 0};
+        gSdl.sharpSources[texture] = SharpSource{pixels, nullptr, 0};
     }
     return texture;
 }
 
 void DestroyUploadedTexture(SDL_Texture* texture) {
-    auto found = gSources.find(texture);
-    if (found != gSources.end()) {
+    auto found = gSdl.sharpSources.find(texture);
+    if (found != gSdl.sharpSources.end()) {
         SDL_FreeSurface(found->second.pixels);
         if (found->second.sharp != nullptr)
             SDL_DestroyTexture(found->second.sharp);
-        gSources.erase(found);
+        gSdl.sharpSources.erase(found);
     }
     SDL_DestroyTexture(texture);
 }
 
 SDL_Texture* SharpTexture(SDL_Texture* texture, int scale) {
-    auto found = gSources.find(texture);
-    if (found == gSources.end())
+    auto found = gSdl.sharpSources.find(texture);
+    if (found == gSdl.sharpSources.end())
         return nullptr;
     SharpSource& source = found->second;
     if (source.scale != scale) {

@@ -15,20 +15,6 @@
 
 namespace {
 
-struct Sound {
-    std::string path;
-    bool decoded;
-    Mix_Chunk* chunk;  // none if the file could not be decoded
-    int firstChannel;
-    int channels;
-    int nextChannel;
-};
-
-std::vector<Sound> gSounds;
-int gChannelsInUse = 0;
-bool gAudioStarted = false;  // opening it was tried
-bool gAudioOpen = false;
-
 constexpr int kMixBufferFrames = 512;  // about 12 ms at 44.1 kHz: short effects start at once
 
 bool OpenAudio() {
@@ -59,72 +45,72 @@ void Decode(Sound& sound) {
 }  // namespace
 
 bool DecodeOnePendingSound() {
-    if (!gAudioStarted) {
+    if (!gSdl.audioStarted) {
         StartSound();
         return true;
     }
     return ReadyFirstPending(
-        gSounds, [](const Sound& sound) { return sound.decoded; }, Decode);
+        gSdl.sounds, [](const Sound& sound) { return sound.decoded; }, Decode);
 }
 
 bool StartSound() {
-    if (gAudioStarted)
-        return gAudioOpen;
-    gAudioStarted = true;
+    if (gSdl.audioStarted)
+        return gSdl.audioOpen;
+    gSdl.audioStarted = true;
     // ALSA reports a missing sound card on stderr itself; a game without sound
     // plays on silently, so that noise is kept off the terminal.
     QuietStderr quiet;
     SkipHardwareDriversWithoutSoundCards();
     Mix_Init(MIX_INIT_OGG);
-    gAudioOpen = OpenAudio();
-    if (!gAudioOpen) {
+    gSdl.audioOpen = OpenAudio();
+    if (!gSdl.audioOpen) {
         // No sound device: the dummy driver keeps every sound operation working.
         // A hint, not the environment, which other threads may be reading.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        gAudioOpen = OpenAudio();
+        gSdl.audioOpen = OpenAudio();
     }
-    if (gAudioOpen)
-        Mix_AllocateChannels(gChannelsInUse);
-    return gAudioOpen;
+    if (gSdl.audioOpen)
+        Mix_AllocateChannels(gSdl.channelsInUse);
+    return gSdl.audioOpen;
 }
 
 void StopSound() {
-    if (gAudioOpen)
+    if (gSdl.audioOpen)
         Mix_HaltChannel(-1);
-    for (Sound& sound : gSounds) {
+    for (Sound& sound : gSdl.sounds) {
         if (sound.chunk != nullptr)
             Mix_FreeChunk(sound.chunk);
     }
-    gSounds.clear();
-    gChannelsInUse = 0;
-    if (gAudioOpen)
+    gSdl.sounds.clear();
+    gSdl.channelsInUse = 0;
+    if (gSdl.audioOpen)
         Mix_CloseAudio();
-    gAudioOpen = false;
-    if (gAudioStarted)
+    gSdl.audioOpen = false;
+    if (gSdl.audioStarted)
         Mix_Quit();
-    gAudioStarted = false;
+    gSdl.audioStarted = false;
 }
 
 namespace sdl {
 
 int LoadSoundFile(const char* path, int bufferCount, int) {
-    if (!PlatformUsable() || (gAudioStarted && !gAudioOpen) || path == nullptr)
+    if (!PlatformUsable() || (gSdl.audioStarted && !gSdl.audioOpen) || path == nullptr)
         return -1;
     SDL_RWops* file = SDL_RWFromFile(AssetPath(path).c_str(), "rb");
     if (file == nullptr)
         return -1;
     SDL_RWclose(file);
     int channels = SDL_clamp(bufferCount, 1, 8);
-    if (gAudioOpen)
-        Mix_AllocateChannels(gChannelsInUse + channels);
-    gSounds.push_back(Sound{path, false, nullptr, gChannelsInUse, channels, 0});
-    gChannelsInUse += channels;
-    return static_cast<int>(gSounds.size() - 1);
+    if (gSdl.audioOpen)
+        Mix_AllocateChannels(gSdl.channelsInUse + channels);
+    gSdl.sounds.push_back(Sound{path, false, nullptr, gSdl.channelsInUse, channels, 0});
+    gSdl.channelsInUse += channels;
+    return static_cast<int>(gSdl.sounds.size() - 1);
 }
 
 // Each start takes the sound's next channel; one still playing restarts.
 int PlaySoundHandle(int sound, int, int) {
-    if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSounds.size()))
+    if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSdl.sounds.size()))
         return -1;
     if (RunFrameUnseen())
         return 0;  // a replay running through what is not shown is not heard either
@@ -133,7 +119,7 @@ int PlaySoundHandle(int sound, int, int) {
     // fonts then come without a pause in the game.
     while (DecodeOnePendingAsset()) {
     }
-    Sound& played = gSounds[static_cast<size_t>(sound)];
+    Sound& played = gSdl.sounds[static_cast<size_t>(sound)];
     if (played.chunk == nullptr)
         return -1;
     int channel = played.firstChannel + played.nextChannel;

@@ -16,35 +16,20 @@
 
 namespace {
 
-struct CachedText {
-    SDL_Texture* texture;
-    int width, height;
-};
-
-struct Font {
-    int size, thickness;
-    bool opened;
-    TTF_Font* font;  // none if the face could not be opened at this size
-};
-
-std::string gFacePath;
-std::vector<Font> gFonts;
-Font gDefaultFont{16, 6, false, nullptr};
-std::unordered_map<std::string, CachedText> gTextCache;
 constexpr size_t kTextCacheLimit = 512;  // a screen shows a few dozen texts at most
 
 // `size` is the cell height in pixels; the point size that gives it depends
 // on the face's ascent and descent.
 TTF_Font* OpenFont(int size, int thickness) {
-    if (gFacePath.empty() || size <= 0)
+    if (gSdl.facePath.empty() || size <= 0)
         return nullptr;
-    TTF_Font* font = TTF_OpenFont(gFacePath.c_str(), size);
+    TTF_Font* font = TTF_OpenFont(gSdl.facePath.c_str(), size);
     if (font == nullptr)
         return nullptr;
     int height = TTF_FontHeight(font);
     if (height > 0 && height != size) {
         int points = (size * size + height / 2) / height;
-        TTF_Font* fitted = TTF_OpenFont(gFacePath.c_str(), points > 0 ? points : 1);
+        TTF_Font* fitted = TTF_OpenFont(gSdl.facePath.c_str(), points > 0 ? points : 1);
         if (fitted != nullptr) {
             TTF_CloseFont(font);
             font = fitted;
@@ -74,8 +59,8 @@ void Close(Font& font) {
 const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colour) {
     std::string key = std::to_string(reinterpret_cast<uintptr_t>(font)) + ':' +
                       std::to_string(colour) + ':' + text;
-    auto found = gTextCache.find(key);
-    if (found != gTextCache.end())
+    auto found = gSdl.textCache.find(key);
+    if (found != gSdl.textCache.end())
         return &found->second;
     SDL_Color sdlColour{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                         static_cast<Uint8>(colour), 255};
@@ -87,7 +72,7 @@ const CachedText* RenderText(TTF_Font* font, const char* text, unsigned int colo
     SDL_FreeSurface(surface);
     if (texture == nullptr)
         return nullptr;
-    return &gTextCache.emplace(key, cached).first->second;
+    return &gSdl.textCache.emplace(key, cached).first->second;
 }
 
 void DrawCached(TTF_Font* font, int x, int y, const char* text, unsigned int colour) {
@@ -115,34 +100,34 @@ int DrawText(TTF_Font* font, int x, int y, const char* text, unsigned int colour
 
 // Between frames only: the frame being built may still use any cached text.
 void TrimTextCache() {
-    if (gTextCache.size() < kTextCacheLimit)
+    if (gSdl.textCache.size() < kTextCacheLimit)
         return;
-    for (auto& entry : gTextCache)
+    for (auto& entry : gSdl.textCache)
         DestroyUploadedTexture(entry.second.texture);
-    gTextCache.clear();
+    gSdl.textCache.clear();
     RedrawNextFrame();  // a new texture may take the address of one on the screen
 }
 
 bool OpenOnePendingFont() {
     return ReadyFirstPending(
-        gFonts, [](const Font& font) { return font.opened; }, Opened);
+        gSdl.fonts, [](const Font& font) { return font.opened; }, Opened);
 }
 
 bool StartText() {
     if (TTF_Init() != 0)
         return false;
-    gFacePath = FindJapaneseFont();
+    gSdl.facePath = FindJapaneseFont();
     return true;
 }
 
 void StopText() {
-    for (auto& entry : gTextCache)
+    for (auto& entry : gSdl.textCache)
         DestroyUploadedTexture(entry.second.texture);
-    gTextCache.clear();
-    for (Font& font : gFonts)
+    gSdl.textCache.clear();
+    for (Font& font : gSdl.fonts)
         Close(font);
-    gFonts.clear();
-    Close(gDefaultFont);
+    gSdl.fonts.clear();
+    Close(gSdl.defaultFont);
     TTF_Quit();
     ReleaseFontLookup();
 }
@@ -150,21 +135,21 @@ void StopText() {
 namespace sdl {
 
 int CreateFontToHandle(const char*, int size, int thickness, int, int, int, int, int) {
-    if (!PlatformUsable() || gFacePath.empty() || size <= 0)
+    if (!PlatformUsable() || gSdl.facePath.empty() || size <= 0)
         return -1;
-    gFonts.push_back(Font{size, thickness, false, nullptr});
-    return static_cast<int>(gFonts.size() - 1);
+    gSdl.fonts.push_back(Font{size, thickness, false, nullptr});
+    return static_cast<int>(gSdl.fonts.size() - 1);
 }
 
 int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
                      unsigned int edgeColour, int) {
-    if (font < 0 || font >= static_cast<int>(gFonts.size()))
+    if (font < 0 || font >= static_cast<int>(gSdl.fonts.size()))
         return -1;
-    return DrawText(Opened(gFonts[static_cast<size_t>(font)]), x, y, text, colour, edgeColour);
+    return DrawText(Opened(gSdl.fonts[static_cast<size_t>(font)]), x, y, text, colour, edgeColour);
 }
 
 int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour) {
-    return DrawText(Opened(gDefaultFont), x, y, text, colour, edgeColour);
+    return DrawText(Opened(gSdl.defaultFont), x, y, text, colour, edgeColour);
 }
 
 }  // namespace sdl
