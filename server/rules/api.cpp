@@ -41,6 +41,36 @@ std::string PlayerKey(const HttpRequest& request) {
     return HeaderValue(request, "X-Player-Key");
 }
 
+// A body that names its player: a JSON object whose `fields` ("name" and
+// "key" among them) are strings, checked in that order, the name normalised
+// and the key well formed. False when it is not (answered).
+bool ReadNamedBody(const HttpRequest& request, std::initializer_list<const char*> fields,
+                   json& body, std::string& name, std::string& key, HttpResponse& response) {
+    body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        Refuse(response, 400, "the body is not a JSON object");
+        return false;
+    }
+    for (const char* field : fields) {
+        if (!body.contains(field) || !body[field].is_string()) {
+            Refuse(response, 400,
+                   std::string("the field \"") + field + "\" is missing or not a string");
+            return false;
+        }
+    }
+    std::string reason;
+    if (!NormalisePlayerName(body["name"], name, reason)) {
+        Refuse(response, 422, reason);
+        return false;
+    }
+    key = body["key"];
+    if (!WellFormedKey(key)) {
+        Refuse(response, 400, "the key must be 32 to 128 letters, digits, '-' or '_'");
+        return false;
+    }
+    return true;
+}
+
 // A ticket that cannot serve a run: found unusable before the replay is
 // read, or again when the run is stored.
 void RefuseTicket(HttpResponse& response, TicketState state) {
@@ -161,20 +191,11 @@ void NoteBegun(ServerState& state, const HttpRequest& request, HttpResponse& res
 }
 
 void SubmitRun(ServerState& state, const HttpRequest& request, HttpResponse& response) {
-    json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return Refuse(response, 400, "the body is not a JSON object");
-    for (const char* field : {"ticket", "name", "key", "replay"}) {
-        if (!body.contains(field) || !body[field].is_string())
-            return Refuse(response, 400,
-                          std::string("the field \"") + field + "\" is missing or not a string");
-    }
-    std::string ticket = body["ticket"], rawName = body["name"], key = body["key"];
-    std::string name, reason;
-    if (!NormalisePlayerName(rawName, name, reason))
-        return Refuse(response, 422, reason);
-    if (!WellFormedKey(key))
-        return Refuse(response, 400, "the key must be 32 to 128 letters, digits, '-' or '_'");
+    json body;
+    std::string name, key, reason;
+    if (!ReadNamedBody(request, {"ticket", "name", "key", "replay"}, body, name, key, response))
+        return;
+    std::string ticket = body["ticket"];
     const std::string& encoded = body["replay"].get_ref<const std::string&>();
     if (encoded.size() > (state.limits.replayBytesMax + 2) / 3 * 4)
         return Refuse(response, 413, "the replay is larger than a run can be");
@@ -238,19 +259,10 @@ void SubmitRun(ServerState& state, const HttpRequest& request, HttpResponse& res
 // A name chosen by a player: taken for the key now, so that a name that is
 // another's is refused when it is chosen, not after a whole game.
 void ClaimNameForKey(ServerState& state, const HttpRequest& request, HttpResponse& response) {
-    json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-        return Refuse(response, 400, "the body is not a JSON object");
-    for (const char* field : {"name", "key"}) {
-        if (!body.contains(field) || !body[field].is_string())
-            return Refuse(response, 400,
-                          std::string("the field \"") + field + "\" is missing or not a string");
-    }
-    std::string name, reason, key = body["key"];
-    if (!NormalisePlayerName(body["name"], name, reason))
-        return Refuse(response, 422, reason);
-    if (!WellFormedKey(key))
-        return Refuse(response, 400, "the key must be 32 to 128 letters, digits, '-' or '_'");
+    json body;
+    std::string name, key;
+    if (!ReadNamedBody(request, {"name", "key"}, body, name, key, response))
+        return;
     switch (ClaimPlayerName(state.store, name, HashKey(key))) {
         case NameClaim::Yours:
             return Answer(response, 200, json{{"name", name}, {"status", "yours"}});
