@@ -31,7 +31,6 @@
 #include "platform/system/system_files.h"
 #include "platform/system/system_fonts.h"
 #include "platform/system/system_network.h"
-#include "platform/system/system_page.h"
 #include "platform/system/system_session.h"
 #include "platform/system/system_sound.h"
 #include "platform/system/system_window.h"
@@ -160,18 +159,6 @@ double DesktopScaleToApply() {
     return scale;
 }
 
-bool ShowsPageBesideTheGame() {
-    return false;
-}
-
-void ShowPageBesideTheGame(const std::string&) {}
-
-void ShowWatchedHand(const WatchedHand&) {}
-
-// No page asks.
-void AnswerPageQuestion(const char*, PageQuestionAnswer) {}
-
-void TellProgramEnded(int) {}
 
 bool NoSoundHardware() {
     return access("/dev/snd", F_OK) != 0;

@@ -6,7 +6,6 @@
 
 #include "platform/system/system_fonts.h"
 #include "platform/system/system_network.h"
-#include "platform/system/system_page.h"
 #include "platform/system/system_session.h"
 #include "platform/system/system_sound.h"
 #include "platform/system/system_window.h"
@@ -29,18 +28,6 @@ double DesktopScaleToApply() {
     return 1.0;
 }
 
-bool ShowsPageBesideTheGame() {
-    return false;
-}
-
-void ShowPageBesideTheGame(const std::string&) {}
-
-void ShowWatchedHand(const WatchedHand&) {}
-
-// No page asks.
-void AnswerPageQuestion(const char*, PageQuestionAnswer) {}
-
-void TellProgramEnded(int) {}
 
 void MarkFirstPicture() {}
 
