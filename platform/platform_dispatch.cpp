@@ -20,15 +20,16 @@ int EndFedRun() {
     return -1;
 }
 
-}  // namespace
-
+// What an implementation is told of the run with its calls.
 bool RunIsFed() {
-    return gRun.fed != nullptr;
+    return RunKeptHere() && gRun.fed != nullptr;
 }
 
 bool RunFrameUnseen() {
-    return FrameUnseen(gRun);
+    return RunKeptHere() && FrameUnseen(gRun);
 }
+
+}  // namespace
 
 void WatchFedRun(uint64_t framesHeldAtEnd, uint64_t watchedFrom) {
     if (gRun.fed == nullptr || gRun.started)
@@ -76,7 +77,7 @@ int SelectDrawTarget(int target) {
 int PresentFrame() {
     if (RunKeptHere() && gRun.ended)
         return -1;
-    return gInUse->presentFrame();
+    return gInUse->presentFrame(RunFrameUnseen());
 }
 
 // The implementation takes the frame's events; then the frame's input is
@@ -150,7 +151,7 @@ int LoadSoundFile(const char* path, int bufferCount, int shareWith) {
 }
 
 int PlaySoundHandle(int sound, int playType, int fromStart) {
-    return gInUse->playSoundHandle(sound, playType, fromStart);
+    return gInUse->playSoundHandle(sound, playType, fromStart, RunFrameUnseen());
 }
 
 int GetMousePosition(int* x, int* y) {
@@ -179,7 +180,7 @@ int GetLocalDate(LocalDate* date) {
 }
 
 int EndPlatform() {
-    int result = gInUse->endPlatform();
+    int result = gInUse->endPlatform(RunIsFed());
     if (RunKeptHere())
         gRun.started = false;
     return result;

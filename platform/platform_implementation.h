@@ -16,7 +16,8 @@ struct PlatformImplementation {
     int (*setLogFileOutput)(int enabled);
     int (*initPlatform)();
     int (*selectDrawTarget)(int target);
-    int (*presentFrame)();
+    // `unseen`: the run passes through this frame unseen (not drawn, paced or heard).
+    int (*presentFrame)(bool unseen);
     int (*pumpMessages)();
     int (*clearFrame)();
     unsigned int (*makeColor)(int red, int green, int blue);
@@ -30,7 +31,7 @@ struct PlatformImplementation {
     int (*drawTextDefault)(int x, int y, const char* text, unsigned int colour,
                            unsigned int edgeColour);
     int (*loadSoundFile)(const char* path, int bufferCount, int shareWith);
-    int (*playSoundHandle)(int sound, int playType, int fromStart);
+    int (*playSoundHandle)(int sound, int playType, int fromStart, bool unseen);
     // The outside world's operations, from here to giveSeed: an
     // implementation that scripts that world itself (the tests' one) answers
     // them; for the others they are null and the run's input, kept above
@@ -40,7 +41,8 @@ struct PlatformImplementation {
     int (*getMouseButtons)();
     int (*randomUpTo)(int n);
     int (*getLocalDate)(LocalDate* date);
-    int (*endPlatform)();
+    // `fed`: the run was fed from a record (a replay), not played by a hand.
+    int (*endPlatform)(bool fed);
     int (*feedInput)(const InputRecord* record, uint64_t unseenFrames);
     const InputRecord* (*recordedInput)();
     int (*giveSeed)(uint32_t seed);
@@ -52,12 +54,6 @@ struct PlatformImplementation {
     // Told each random number the run drew (null: not wanted).
     void (*noteRandomDraw)(int value);
 };
-
-// What the implementations may know of the run above them: whether it is
-// fed from a record, and whether this frame is run through unseen (not
-// drawn, paced or heard).
-bool RunIsFed();
-bool RunFrameUnseen();
 
 // The implementation the seam's calls go to from now on.
 void UsePlatform(const PlatformImplementation& implementation);

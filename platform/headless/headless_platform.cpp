@@ -38,7 +38,7 @@ int SelectDrawTarget(int) {
     return gHeadless.running ? 0 : -1;
 }
 
-int PresentFrame() {
+int PresentFrame(bool) {
     if (!gHeadless.running)
         return -1;
     gHeadless.run.frames += 1;
@@ -100,14 +100,14 @@ int LoadSoundFile(const char* path, int, int) {
     return gHeadless.soundsLoaded++;
 }
 
-int PlaySoundHandle(int sound, int, int) {
+int PlaySoundHandle(int sound, int, int, bool) {
     if (!gHeadless.running || sound < 0)
         return -1;
     gHeadless.run.soundStarts.push_back(HeadlessSoundStart{gHeadless.run.frames, sound});
     return 0;
 }
 
-int EndPlatform() {
+int EndPlatform(bool) {
     gHeadless.running = false;
     return 0;
 }

@@ -187,7 +187,7 @@ int SetDirectInputUse(int use);
 int SetLogFileOutput(int enabled);
 int InitPlatform();
 int SelectDrawTarget(int target);
-int PresentFrame();
+int PresentFrame(bool unseen);
 int PumpMessages();
 int ClearFrame();
 unsigned int MakeColor(int red, int green, int blue);
@@ -200,8 +200,8 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
                      unsigned int edgeColour, int vertical);
 int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour);
 int LoadSoundFile(const char* path, int bufferCount, int shareWith);
-int PlaySoundHandle(int sound, int playType, int fromStart);
-int EndPlatform();
+int PlaySoundHandle(int sound, int playType, int fromStart, bool unseen);
+int EndPlatform(bool fed);
 FrameInput HandInput();
 bool LeaveAsked();
 }  // namespace sdl

@@ -44,10 +44,10 @@ int SelectDrawTarget(int) {
     return gSdl.running ? 0 : -1;
 }
 
-int PresentFrame() {
+int PresentFrame(bool unseen) {
     if (!gSdl.running || gSdl.closed)
         return -1;
-    if (RunFrameUnseen()) {
+    if (unseen) {
         gSdl.catchUp = true;  // the first frame shown starts the schedule afresh
         return 0;
     }

@@ -109,10 +109,10 @@ int LoadSoundFile(const char* path, int bufferCount, int) {
 }
 
 // Each start takes the sound's next channel; one still playing restarts.
-int PlaySoundHandle(int sound, int, int) {
+int PlaySoundHandle(int sound, int, int, bool unseen) {
     if (!PlatformUsable() || sound < 0 || sound >= static_cast<int>(gSdl.sounds.size()))
         return -1;
-    if (RunFrameUnseen())
+    if (unseen)
         return 0;  // a replay running through what is not shown is not heard either
     // The first sound of a run (choosing a mode, the title seen only a
     // moment) readies all that is left at once: later sounds, pictures and

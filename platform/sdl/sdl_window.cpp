@@ -260,11 +260,11 @@ void UpdateFieldPlacement() {
 
 namespace sdl {
 
-int EndPlatform() {
+int EndPlatform(bool fed) {
     if (!gSdl.running)
         return 0;
     gSdl.running = false;
-    if (gSdl.playerSized && !RunIsFed())
+    if (gSdl.playerSized && !fed)
         SaveWindowSettings();
     StopSound();
     StopText();

@@ -143,7 +143,7 @@ int SelectDrawTarget(int target) {
     return gRunning ? 0 : -1;
 }
 
-int PresentFrame() {
+int PresentFrame(bool) {
     if (!gRunning || gClosed)
         return -1;
     if (gScript.keepOnlyLastFrame)
@@ -236,7 +236,7 @@ int LoadSoundFile(const char* path, int, int) {
     return static_cast<int>(gRec.soundPaths.size() - 1);
 }
 
-int PlaySoundHandle(int sound, int, int) {
+int PlaySoundHandle(int sound, int, int, bool) {
     if (!gRunning || sound < 0 || sound >= static_cast<int>(gRec.soundPaths.size()))
         return -1;
     gRec.soundStarts += 1;
@@ -294,7 +294,7 @@ int GiveSeed(uint32_t seed) {
     return 0;
 }
 
-int EndPlatform() {
+int EndPlatform(bool) {
     gRec.endPlatformCalls += 1;
     gRunning = false;
     return 0;
