@@ -23,16 +23,14 @@ std::string Describe(const DailyGame& game, bool html) {
     const RunStanding& standing = game.standing;
     if (standing.status == "queued")
         return score + (html ? " 点: 確認待ち" : ": waiting for its verification");
-    if (standing.dailyDay.empty()) {
-        std::string why = standing.reason.empty() ? "" : " (" + WithJapanese(standing.reason) + ")";
+    std::string why = standing.reason.empty() ? "" : " (" + WithJapanese(standing.reason) + ")";
+    if (standing.dailyDay.empty())
         return score + (html ? " 点: 練習" : ": practice") + why;
-    }
     if (standing.dailyRank > 0)
         return html ? score + " 点: デイリー " + std::to_string(standing.dailyRank) + " 位 / " +
                           std::to_string(standing.dailyOf) + " 人"
                     : score + ": daily rank " + std::to_string(standing.dailyRank) + " of " +
                           std::to_string(standing.dailyOf);
-    std::string why = standing.reason.empty() ? "" : " (" + WithJapanese(standing.reason) + ")";
     return score + ": " + standing.status + why;
 }
 

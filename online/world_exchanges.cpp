@@ -328,7 +328,7 @@ std::vector<HttpAnswer> AskEach(const std::vector<HttpRequest>& requests, int64_
         }
         int64_t leftMs = (deadlineNs - MonotonicNs()) / 1000000;
         if (!WaitForAnswer(started[waited], leftMs > 0 ? int(leftMs) : 0, answers[waited]))
-            answers[waited] = HttpAnswer{0, "", "no answer in time"};
+            answers[waited] = HttpAnswer{0, "", kNoAnswerInTime};
         waited += 1;
     }
     return answers;

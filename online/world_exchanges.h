@@ -97,4 +97,5 @@ std::string DescribeFailure(const HttpAnswer& answer);
 // Every request asked, as many at once as the exchanges' slots allow, until
 // `deadlineNs` (the monotonic clock): an answer for each, in order; status
 // 0 with the error for one that had none in time.
+constexpr const char* kNoAnswerInTime = "no answer in time";
 std::vector<HttpAnswer> AskEach(const std::vector<HttpRequest>& requests, int64_t deadlineNs);

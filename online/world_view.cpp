@@ -107,7 +107,7 @@ WorldView GatherWorldView(int waitMs) {
     std::vector<HttpAnswer> answers =
         AskEach(questions, MonotonicNs() + static_cast<int64_t>(waitMs) * 1000000);
     for (size_t i = 0; i < games.size(); ++i) {
-        if (answers[i].status == 0 && answers[i].error == "no answer in time")
+        if (answers[i].status == 0 && answers[i].error == kNoAnswerInTime)
             view.unanswered = "no answer from " + settings.server + " in time";
         else if (ReadRunStanding(answers[i], games[i]->standing, reason))
             games[i]->asked = true;

@@ -129,15 +129,21 @@ async function showOwn(daily, key) {
 const japanToday = () => new Date(Date.now() + 9 * 3600 * 1000).toISOString().slice(0, 10);
 
 let shownMode = null;  // chosen by the player; else the mode of today's daily game
-async function refreshDaily() {
+// Each mode's board as read once per visit, or afresh once a game has
+// reached the server (as the world's rankings are).
+let boardsAsked = {};
+async function refreshDaily(fresh) {
+  if (fresh) boardsAsked = {};
   const key = playerName ? keptKey() : '';
   const noted = dailiesNoted();
   const latest = noted[noted.length - 1];
   const mode = shownMode || (latest && latest.day === japanToday() ? latest.mode : 'normal');
+  boardsAsked[mode] ??= fetchJson(`/api/v1/rankings/${mode}?period=daily`);
   let today;
   try {
-    ({ said: today } = await fetchJson(`/api/v1/rankings/${mode}?period=daily`));
+    ({ said: today } = await boardsAsked[mode]);
   } catch {
+    delete boardsAsked[mode];
     section.hidden = !status.textContent;  // no server of rankings here: no daily either
     return false;
   }
@@ -179,16 +185,17 @@ function showBoard(mode, entries) {
 for (const button of modeButtons) {
   button.addEventListener('click', () => {
     shownMode = button.dataset.mode;
-    refreshDailySoon();
+    refreshDailySoon(false);
   });
 }
 
 // At once, and again while the server plays the daily game again.
+// `fresh`: the board asked again (a game has reached the server).
 let refreshTimer = null;
-export function refreshDailySoon(tries = 6) {
+export function refreshDailySoon(fresh, tries = 6) {
   clearTimeout(refreshTimer);
-  refreshDaily().then(waiting => {
-    if (waiting && tries > 0) refreshTimer = setTimeout(() => refreshDailySoon(tries - 1), 2000);
+  refreshDaily(fresh).then(waiting => {
+    if (waiting && tries > 0) refreshTimer = setTimeout(() => refreshDailySoon(true, tries - 1), 2000);
   });
 }
 

@@ -190,7 +190,7 @@ window.Module = {
 // The world's panels afresh: the rankings and the daily.
 function refreshPanels(fresh) {
   refreshWorldSoon(fresh);
-  refreshDailySoon();
+  refreshDailySoon(fresh);
 }
 
 // The day this start's daily ticket serves: its first game sent is the
