@@ -90,7 +90,10 @@ let shared = null;
 offerShare(shareButton, document.getElementById('daily-share-said'), () => shared);
 
 // The player's daily game of the day, once the server has its verdict.
-async function showOwn(daily, key) {
+// True while there is more to wait for: the verdict, or a board read
+// before the verdict that does not hold the game yet (`entries`: the
+// board shown, when it is of the game's mode).
+async function showOwn(daily, key, entries) {
   const { said: state } = await fetchJson(`/api/v1/runs/${daily.run}`, { 'X-Player-Key': key });
   shared = null;
   race.hidden = true;
@@ -121,7 +124,7 @@ async function showOwn(daily, key) {
     race.replaceChildren(...raceChart(said));
     race.hidden = false;
   } catch { /* the race is told once the server can play the two again */ }
-  return false;
+  return Boolean(rank && rank <= 10 && entries && !entries.some(entry => Number(entry.run) === daily.run));
 }
 
 // Japan's day by this device's clock: which board to show first (the
@@ -159,7 +162,7 @@ async function refreshDaily(fresh) {
     return false;
   }
   try {
-    const waiting = await showOwn(latest, key);
+    const waiting = await showOwn(latest, key, mode === latest.mode ? today.entries : null);
     shareButton.hidden = !shared;
     return waiting;
   } catch (error) {
