@@ -11,10 +11,6 @@ const PlatformImplementation* gInUse = nullptr;
 // The run's outside input, for every implementation that gives the hand.
 RunInput gRun;
 
-bool RunKeptHere() {
-    return gInUse->handInput != nullptr;
-}
-
 int EndFedRun() {
     gRun.ended = true;
     return -1;
@@ -22,11 +18,11 @@ int EndFedRun() {
 
 // What an implementation is told of the run with its calls.
 bool RunIsFed() {
-    return RunKeptHere() && gRun.fed != nullptr;
+    return gRun.fed != nullptr;
 }
 
 bool RunFrameUnseen() {
-    return RunKeptHere() && FrameUnseen(gRun);
+    return FrameUnseen(gRun);
 }
 
 }  // namespace
@@ -37,6 +33,10 @@ void WatchFedRun(uint64_t framesHeldAtEnd, uint64_t watchedFrom) {
     gRun.framesHeldAtEnd = framesHeldAtEnd;
     gRun.endsWhenLeaveAsked = true;
     gRun.watchedFrom = watchedFrom;
+}
+
+void SetRunHooks(const RunHooks& hooks) {
+    gRun.hooks = hooks;
 }
 
 void UsePlatform(const PlatformImplementation& implementation) {
@@ -65,7 +65,7 @@ int SetLogFileOutput(int enabled) {
 
 int InitPlatform() {
     int result = gInUse->initPlatform();
-    if (result == 0 && RunKeptHere() && !gRun.started)
+    if (result == 0 && !gRun.started)
         StartRunInput(gRun);
     return result;
 }
@@ -75,7 +75,7 @@ int SelectDrawTarget(int target) {
 }
 
 int PresentFrame() {
-    if (RunKeptHere() && gRun.ended)
+    if (gRun.ended)
         return -1;
     return gInUse->presentFrame(RunFrameUnseen());
 }
@@ -83,10 +83,10 @@ int PresentFrame() {
 // The implementation takes the frame's events; then the frame's input is
 // the hand's, recorded, or the fed record's next.
 int PumpMessages() {
-    if (RunKeptHere() && gRun.ended)
+    if (gRun.ended)
         return -1;
     int result = gInUse->pumpMessages();
-    if (result != 0 || !RunKeptHere())
+    if (result != 0)
         return result;
     if (gRun.fed != nullptr && gRun.endsWhenLeaveAsked && gInUse->leaveAsked())
         return EndFedRun();
@@ -155,40 +155,28 @@ int PlaySoundHandle(int sound, int playType, int fromStart) {
 }
 
 int GetMousePosition(int* x, int* y) {
-    if (!RunKeptHere())
-        return gInUse->getMousePosition(x, y);
     return gRun.started ? RunMousePosition(gRun, x, y) : -1;
 }
 
 int GetMouseButtons() {
-    if (!RunKeptHere())
-        return gInUse->getMouseButtons();
     return gRun.started ? gRun.frame.buttons : 0;
 }
 
 int RandomUpTo(int n) {
-    if (!RunKeptHere())
-        return gInUse->randomUpTo(n);
-    int value = RunRandomUpTo(gRun, n);
-    if (gInUse->noteRandomDraw != nullptr)
-        gInUse->noteRandomDraw(value);
-    return value;
+    return RunRandomUpTo(gRun, n);
 }
 
 int GetLocalDate(LocalDate* date) {
-    return RunKeptHere() ? RunLocalDate(gRun, date) : gInUse->getLocalDate(date);
+    return RunLocalDate(gRun, date);
 }
 
 int EndPlatform() {
     int result = gInUse->endPlatform(RunIsFed());
-    if (RunKeptHere())
-        gRun.started = false;
+    gRun.started = false;
     return result;
 }
 
 int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
-    if (!RunKeptHere())
-        return gInUse->feedInput(record, unseenFrames);
     if (gRun.started)
         return -1;
     FeedRunInput(gRun, record, unseenFrames);
@@ -196,12 +184,10 @@ int FeedInput(const InputRecord* record, uint64_t unseenFrames) {
 }
 
 const InputRecord* RecordedInput() {
-    return RunKeptHere() ? RunRecord(gRun) : gInUse->recordedInput();
+    return RunRecord(gRun);
 }
 
 int GiveSeed(uint32_t seed) {
-    if (!RunKeptHere())
-        return gInUse->giveSeed(seed);
     if (gRun.started)
         return -1;
     GiveRunSeed(gRun, seed);

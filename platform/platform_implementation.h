@@ -32,27 +32,14 @@ struct PlatformImplementation {
                            unsigned int edgeColour);
     int (*loadSoundFile)(const char* path, int bufferCount, int shareWith);
     int (*playSoundHandle)(int sound, int playType, int fromStart, bool unseen);
-    // The outside world's operations, from here to giveSeed: an
-    // implementation that scripts that world itself (the tests' one) answers
-    // them; for the others they are null and the run's input, kept above
-    // them (platform/run_input.h), answers: the hand recorded, or a record
-    // fed instead.
-    int (*getMousePosition)(int* x, int* y);
-    int (*getMouseButtons)();
-    int (*randomUpTo)(int n);
-    int (*getLocalDate)(LocalDate* date);
     // `fed`: the run was fed from a record (a replay), not played by a hand.
     int (*endPlatform)(bool fed);
-    int (*feedInput)(const InputRecord* record, uint64_t unseenFrames);
-    const InputRecord* (*recordedInput)();
-    int (*giveSeed)(uint32_t seed);
-    // The hand as this frame sees it, once pumpMessages has taken its events
-    // (null: the implementation scripts its world itself).
+    // The hand as this frame sees it, once pumpMessages has taken its events.
+    // The run above keeps all else of the outside world (platform/run_input.h):
+    // the seed, the date, the numbers drawn and the record.
     FrameInput (*handInput)();
     // Whether the player asked to leave (Esc) since the last frame.
     bool (*leaveAsked)();
-    // Told each random number the run drew (null: not wanted).
-    void (*noteRandomDraw)(int value);
 };
 
 // The implementation the seam's calls go to from now on.

@@ -27,7 +27,8 @@ void StartRunInput(RunInput& run) {
     run.record = InputRecord{};
     run.record.seed =
         run.seedGiven ? run.givenSeed : static_cast<uint32_t>(WallClockMs() & 0x7fffffff);
-    LocalDateTimeNow(run.record.date);
+    if (run.hooks.localDate == nullptr || !run.hooks.localDate(run.record.date))
+        LocalDateTimeNow(run.record.date);
     SeedMersenneTwister(run.twister, run.record.seed);
 }
 
@@ -35,7 +36,15 @@ bool TakeFrameInput(RunInput& run, const FrameInput& live) {
     run.framesTaken += 1;
     if (run.fed == nullptr) {
         run.frame = live;
-        AppendFrameInput(run.record, live);
+        if (run.record.frames < kInputRecordFramesMax) {
+            AppendFrameInput(run.record, live);
+        } else {
+            // Past what a replay may hold the frames are of no use: only
+            // their count goes on, so that a long session's memory stays
+            // bounded.
+            std::vector<InputRun>().swap(run.record.runs);
+            run.record.frames += 1;
+        }
         return true;
     }
     if (NextFrameInput(*run.fed, run.cursor, run.frame))
@@ -71,7 +80,12 @@ int RunMousePosition(const RunInput& run, int* x, int* y) {
 }
 
 int RunRandomUpTo(RunInput& run, int n) {
-    return MapRandomUpTo(NextMersenneTwister(run.twister), n);
+    int value = 0;
+    if (run.fed != nullptr || run.hooks.forcedDraw == nullptr || !run.hooks.forcedDraw(n, &value))
+        value = MapRandomUpTo(NextMersenneTwister(run.twister), n);
+    if (run.hooks.drawNoted != nullptr)
+        run.hooks.drawNoted(n, value);
+    return value;
 }
 
 int RunLocalDate(const RunInput& run, LocalDate* date) {
@@ -81,7 +95,8 @@ int RunLocalDate(const RunInput& run, LocalDate* date) {
     if (run.fed != nullptr) {
         for (int i = 0; i < 6; ++i)
             fields[i] = run.fed->date[i];  // the day it was played
-    } else if (!LocalDateTimeNow(fields)) {
+    } else if ((run.hooks.localDate == nullptr || !run.hooks.localDate(fields)) &&
+               !LocalDateTimeNow(fields)) {
         return -1;
     }
     *date = LocalDate{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};

@@ -13,9 +13,8 @@
 #include "platform/logic/steps.h"
 
 constexpr size_t kReplayScoreFileMax = 4096;  // more than a score file ever holds
-// A game is 1801 frames of play with its countdown and banner; a run may
-// idle on the title for long, but a replay of more than six hours is refused.
-constexpr uint64_t kReplayFramesMax = 6ull * 60 * 60 * kStepsPerSecond;
+// A replay of more than a run keeps is refused.
+constexpr uint64_t kReplayFramesMax = kInputRecordFramesMax;
 
 struct Replay {
     InputRecord input;

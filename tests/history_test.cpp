@@ -44,12 +44,15 @@ TEST_F(HistoryTest, EachSavedGameAppendsOneLineWithItsTimes) {
     // The first set was shown 13 frames before its fifth hit, the second 9
     // (shown from the fifth hit's frame + 3, the tenth hit at + 12): 150 ms.
     // 20 frames from the first hit to the tenth, 9 intervals: 37 ms.
-    const std::string first = "2026-12-15T20:30:00,normal,9,10,1,150,37,\n";
+    // Each line names the game's replay, kept as a player's is.
+    const std::string first =
+        "2026-12-15T20:30:00,normal,9,10,1,150,37,20261215-203000-normal-9.replay\n";
     EXPECT_EQ(ReadText("history.csv"), std::string(kHistoryHeader) + first);
 
     ASSERT_EQ(RunGame(NormalGame(NormalGameClicks(1, 0), kFirstResultsFrame + 2)), 0);
     EXPECT_EQ(ReadText("history.csv"),
-              std::string(kHistoryHeader) + first + "2026-12-15T20:30:00,normal,1,1,0,,,\n")
+              std::string(kHistoryHeader) + first +
+                  "2026-12-15T20:30:00,normal,1,1,0,,,20261215-203000-normal-1.replay\n")
         << "one hit: no set, no interval";
     EXPECT_EQ(ReadTable("n.dat").score[0], 9) << "the score files as ever";
     EXPECT_EQ(ReadTable("n.dat").score[1], 1);
@@ -61,7 +64,8 @@ TEST_F(HistoryTest, ALineTornByACrashIsSkippedAndTheNextStartsAfreshLine) {
     std::ofstream("history.csv", std::ios::binary) << kHistoryHeader << kept << torn;
     ASSERT_EQ(RunGame(NormalGame(NormalGameClicks(2, 0), kFirstResultsFrame + 2)), 0);
     std::string text = ReadText("history.csv");
-    const std::string added = "2026-12-15T20:30:00,normal,2,2,0,,33,\n";
+    const std::string added =
+        "2026-12-15T20:30:00,normal,2,2,0,,33,20261215-203000-normal-2.replay\n";
     EXPECT_EQ(text, std::string(kHistoryHeader) + kept + torn + "\n" + added);
     std::vector<HistoryEntry> entries = ParseHistory(text);
     ASSERT_EQ(entries.size(), 2u);

@@ -33,7 +33,6 @@ TEST_F(ReplayKeepingTest, ASaveAmongThousandsOfReplaysRemovesAFewTheOldestFirst)
         std::ofstream(std::string(kReplayFolder) + "/" + name) << "x";
 
     Script script;
-    script.keepReplays = true;
     script.closeAfterFrame = 2600;
     script.mouse = TileClickingHand(kNormalButtonX, kNormalButtonY, 3,
                                     [this] { return !FileExists(kHistoryFile); });

@@ -53,7 +53,7 @@ TEST_F(ResultsTest, BannerShowsFor99FramesThenTheScoreEntersAndIsSavedOnce) {
     EXPECT_EQ(InodeOf("h.dat"), hardInode) << "only the mode's file is written";
     EXPECT_EQ(InodeOf("k.dat"), kusomuzuInode);
     EXPECT_EQ(DirectoryListing(),
-              (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat"}));
+              (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat", "replays"}));
     std::vector<const DrawCall*> lines = EntryLines(kFirstResultsFrame);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->text, "2ポイント（2026年12月15日）");

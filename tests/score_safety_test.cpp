@@ -152,7 +152,7 @@ TEST_F(ScoreSafetyTest, HostileFilesOfEveryLengthAreShownAndReplacedByAWholeTabl
             }
         }
         EXPECT_EQ(DirectoryListing(),
-                  (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat"}))
+                  (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat", "replays"}))
             << "no temporary file left";
     }
 }
@@ -182,10 +182,13 @@ TEST_P(CloseInEverySceneTest, EndsWithZeroAndChangesNoFileUnlessScored) {
     EXPECT_EQ(Recorded().frames.size(), static_cast<size_t>(param.closeAfter + 1));
     EXPECT_EQ(SameTable(ReadTable("n.dat"), before), !param.scored);
     EXPECT_EQ(ReadFile("h.dat"), hard);
-    // A scored game is in the history too; nothing else is left behind.
+    // A scored game is in the history too, with its replay; nothing else is
+    // left behind.
     std::vector<std::string> files{"h.dat", "k.dat", "n.dat"};
-    if (param.scored)
+    if (param.scored) {
         files.insert(files.begin() + 1, "history.csv");
+        files.push_back("replays");
+    }
     EXPECT_EQ(DirectoryListing(), files);
 }
 

@@ -67,7 +67,7 @@ protected:
             }
         }
         ASSERT_EQ(DirectoryListing(),
-                  (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat"}));
+                  (std::vector<std::string>{"h.dat", "history.csv", "k.dat", "n.dat", "replays"}));
     }
 
     std::vector<int> positiveScores_[3];

@@ -58,10 +58,6 @@ bool LeaveAsked() {
     return false;
 }
 
-void NoteRandomDraw(int value) {
-    gHeadless.run.randomDraws.push_back(value);
-}
-
 int ClearFrame() {
     return gHeadless.running ? 0 : -1;
 }
@@ -139,15 +135,7 @@ const PlatformImplementation kHeadlessPlatform = {
     headless::DrawTextDefault,
     headless::LoadSoundFile,
     headless::PlaySoundHandle,
-    nullptr,  // the mouse, random numbers and date: the run's input
-    nullptr,
-    nullptr,
-    nullptr,
     headless::EndPlatform,
-    nullptr,  // feeding, the record and the seed: the run's input
-    nullptr,
-    nullptr,
     headless::HandInput,
     headless::LeaveAsked,
-    headless::NoteRandomDraw,
 };

@@ -1,8 +1,8 @@
 // The headless implementation of the seam: no window, no sound, no SDL. It
 // runs the game on a fed record (platform/run_input.h) as fast as it goes,
 // discarding what is drawn and played; --verify and the server run replays
-// on it. It notes what a run's exactness is judged by: the random draws and
-// the sound starts, frame by frame.
+// on it. It notes the sound starts, frame by frame, by which (with the
+// numbers drawn, noted by the run itself) a run's exactness is judged.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,8 @@ struct HeadlessSoundStart {
 
 struct HeadlessRun {
     uint64_t frames = 0;           // frames presented
-    std::vector<int> randomDraws;  // every RandomUpTo result, in order
     std::vector<HeadlessSoundStart> soundStarts;
 };
 
-// What the run so far drew and played (cleared at InitPlatform).
+// What the run so far played (cleared at InitPlatform).
 const HeadlessRun& HeadlessRunSoFar();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/logic/steps.h"
+
 struct FrameInput {
     int buttons = 0;     // as GetMouseButtons returns it
     int x = 0, y = 0;    // as GetMousePosition returns it
@@ -19,6 +21,10 @@ struct InputRun {
     uint32_t frames;  // how many frames in a row saw `input`
     FrameInput input;
 };
+
+// A game is 1801 frames of play with its countdown and banner; a run may
+// idle on the title for long, but no more than six hours of it is kept.
+constexpr uint64_t kInputRecordFramesMax = 6ull * 60 * 60 * kStepsPerSecond;
 
 struct InputRecord {
     uint32_t seed = 0;

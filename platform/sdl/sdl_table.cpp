@@ -22,15 +22,7 @@ const PlatformImplementation kSdlPlatform = {
     sdl::DrawTextDefault,
     sdl::LoadSoundFile,
     sdl::PlaySoundHandle,
-    nullptr,  // the mouse, random numbers and date: the run's input
-    nullptr,
-    nullptr,
-    nullptr,
     sdl::EndPlatform,
-    nullptr,  // feeding, the record and the seed: the run's input
-    nullptr,
-    nullptr,
     sdl::HandInput,
     sdl::LeaveAsked,
-    nullptr,
 };

@@ -16,7 +16,6 @@ bool RecordHandGame(const std::function<MouseState(int)>& hand, uint32_t seed,
         return false;
     Script script;
     script.seed = seed;
-    script.keepReplays = true;
     script.closeAfterFrame = 2600;  // on the results screen
     script.mouse = hand;
     ResetScriptedPlatform(script);

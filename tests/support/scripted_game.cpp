@@ -29,7 +29,6 @@
 int main(int argc, char** argv) {
     Script script;
     script.seed = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 2718;
-    script.keepReplays = true;
     script.closeAfterFrame = 2600;  // on the results screen
     std::string hand = argc > 2 ? argv[2] : "bot";
     std::string mode = argc > 3 ? argv[3] : "normal";

@@ -6,15 +6,13 @@
 #include <memory>
 #include <random>
 
-#include "platform/logic/mersenne_twister.h"
 #include "platform/platform_implementation.h"
+#include "platform/run_input.h"
 
 namespace {
 
 Script gScript;
 Recording gRec;
-MersenneTwister gTwister;
-InputRecord gInput;  // the run so far, when Script::keepReplays
 bool gRunning = false;
 bool gClosed = false;
 bool gRecordingFiles = false;
@@ -39,23 +37,48 @@ int DrawText(int x, int y, const char* text, unsigned int colour, int font) {
     return 0;
 }
 
+// The script's date, forced numbers and the note of each draw: the run's
+// own hooks, so that the run above keeps the seed, the numbers and the
+// record as it does for a player.
+bool ScriptedDate(int fields[6]) {
+    const LocalDate& d = gScript.date;
+    const int date[6] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    std::copy(date, date + 6, fields);
+    return true;
+}
+
+bool ForcedDraw(int, int* value) {
+    if (gScript.forcedRandoms.empty())
+        return false;
+    *value = gScript.forcedRandoms.front();
+    gScript.forcedRandoms.pop_front();
+    return true;
+}
+
+void NoteDraw(int n, int value) {
+    if (!gScript.keepOnlyLastFrame)
+        gRec.randoms.push_back(RandomDraw{n, value});
+}
+
 }  // namespace
 
 void ResetScriptedPlatform(const Script& script) {
+    UsePlatform(kScriptedPlatform);
+    EndPlatform();  // a run a failed test left open ends here
     gScript = script;
     gRec = Recording{};
     gRunning = false;
     gClosed = false;
     gTint[0] = gTint[1] = gTint[2] = 255;
     gBackBuffer = PresentedFrame{};
-    SeedMersenneTwister(gTwister, script.seed);
     gRecordingFiles = true;
-    gInput = InputRecord{};
-    gInput.seed = script.seed;
-    const LocalDate& d = script.date;
-    int date[6] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
-    std::copy(date, date + 6, gInput.date);
-    UsePlatform(kScriptedPlatform);
+    FeedInput(nullptr, 0);
+    GiveSeed(script.seed);
+    RunHooks hooks;
+    hooks.localDate = ScriptedDate;
+    hooks.forcedDraw = ForcedDraw;
+    hooks.drawNoted = NoteDraw;
+    SetRunHooks(hooks);
 }
 
 const Recording& Recorded() {
@@ -160,12 +183,6 @@ int PresentFrame(bool) {
 int PumpMessages() {
     if (!gRunning || gClosed)
         return -1;
-    // As the SDL platform records it: once a frame, what the frame about to
-    // be drawn reads.
-    if (gScript.keepReplays) {
-        MouseState mouse = gScript.mouse(CurrentFrame());
-        AppendFrameInput(gInput, FrameInput{mouse.buttons, mouse.x, mouse.y, mouse.touch});
-    }
     if (gScript.closeAfterFrame >= 0 && CurrentFrame() > gScript.closeAfterFrame)
         gClosed = true;
     return gClosed ? -1 : 0;
@@ -245,53 +262,15 @@ int PlaySoundHandle(int sound, int, int, bool) {
     return 0;
 }
 
-int GetMousePosition(int* x, int* y) {
+// Once a frame, as the SDL platform gives it: what the frame about to be
+// drawn reads.
+FrameInput HandInput() {
     MouseState mouse = gScript.mouse(CurrentFrame());
-    *x = mouse.x;
-    *y = mouse.y;
-    return 0;
+    return FrameInput{mouse.buttons, mouse.x, mouse.y, mouse.touch};
 }
 
-int GetMouseButtons() {
-    return gScript.mouse(CurrentFrame()).buttons;
-}
-
-int RandomUpTo(int n) {
-    int value;
-    if (!gScript.forcedRandoms.empty()) {
-        value = gScript.forcedRandoms.front();
-        gScript.forcedRandoms.pop_front();
-    } else {
-        value = MapRandomUpTo(NextMersenneTwister(gTwister), n);
-    }
-    if (!gScript.keepOnlyLastFrame)
-        gRec.randoms.push_back(RandomDraw{n, value});
-    return value;
-}
-
-int GetLocalDate(LocalDate* date) {
-    *date = gScript.date;
-    return 0;
-}
-
-// Recorded for the game's replays only when the script asks: long runs
-// keep no replays.
-const InputRecord* RecordedInput() {
-    return gScript.keepReplays ? &gInput : nullptr;
-}
-
-// The script itself is the hand; a record is fed by turning it into one.
-int FeedInput(const InputRecord*, uint64_t) {
-    return -1;
-}
-
-int GiveSeed(uint32_t seed) {
-    if (gRunning)
-        return -1;
-    gScript.seed = seed;
-    SeedMersenneTwister(gTwister, seed);
-    gInput.seed = seed;
-    return 0;
+bool LeaveAsked() {
+    return false;
 }
 
 int EndPlatform(bool) {
@@ -322,17 +301,9 @@ const PlatformImplementation kScriptedPlatform = {
     scripted::DrawTextDefault,
     scripted::LoadSoundFile,
     scripted::PlaySoundHandle,
-    scripted::GetMousePosition,
-    scripted::GetMouseButtons,
-    scripted::RandomUpTo,
-    scripted::GetLocalDate,
     scripted::EndPlatform,
-    scripted::FeedInput,
-    scripted::RecordedInput,
-    scripted::GiveSeed,
-    nullptr,  // the script is the hand, the random numbers and the record
-    nullptr,
-    nullptr,
+    scripted::HandInput,
+    scripted::LeaveAsked,
 };
 
 bool DrawsPicture(const PresentedFrame& frame, const char* name) {

@@ -32,9 +32,6 @@ struct Script {
     // For long runs: only the last frame is kept, and sound starts and random
     // draws are counted rather than listed, so the recording stays small.
     bool keepOnlyLastFrame = false;
-    // Record the run's input as the SDL platform does, so that the game keeps
-    // a replay of every game saved (in replays/, as it does for players).
-    bool keepReplays = false;
 };
 
 struct DrawCall {
