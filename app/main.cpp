@@ -67,10 +67,16 @@ int PlayReplay(const char* which, bool verify, uint32_t fromSecond = 0) {
     if (!PrepareGameDirectory(
             DescribeGameDirectory(verify ? GameDirectoryUse::Reading : GameDirectoryUse::Watching)))
         return 1;
-    if (!verify)
-        return WatchReplay(which, fromSecond, GameMain, kHeadlessPlatform, kSdlPlatform);
     UsePlatform(kHeadlessPlatform);
-    return VerifyReplay(which, GameMain);
+    if (verify)
+        return VerifyReplay(which, GameMain);
+    Replay replay;
+    std::string name;
+    if (!LoadReplay(which, replay, name))
+        return 1;
+    WatchedFrom from = FindWatchStart(replay, GameMain);
+    UsePlatform(kSdlPlatform);
+    return ShowReplay(replay, from, fromSecond, GameMain);
 }
 
 int ShowStats(const char* htmlPath) {

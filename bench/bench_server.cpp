@@ -22,6 +22,7 @@
 #include "bench/bench_driver.h"
 #include "bench/recorded_game.h"
 #include "core/game_directory.h"
+#include "platform/platform_implementation.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
@@ -438,6 +439,7 @@ int RunServerBench() {
 
     Replay replay = RecordGame({"normal", kNormalButtonX, kNormalButtonY}, root + "/game");
     std::vector<unsigned char> game = EncodeReplay(replay);
+    UsePlatform(kHeadlessPlatform);  // as the server plays it again
     int runs = 0;
     int64_t cpu = CpuNs();
     VerifiedRun verified;

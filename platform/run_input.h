@@ -9,19 +9,8 @@
 #include "platform/logic/input_record.h"
 #include "platform/logic/mersenne_twister.h"
 #include "platform/platform.h"
+#include "platform/run_options.h"
 #include "platform/system/system_page.h"
-
-// What the caller of a run may script of the hand's run beside its hand:
-// each null is the world's own (the clock's date, the seeded generator's
-// numbers). A fed run takes its date and numbers from its record alone.
-struct RunHooks {
-    // The date instead of the clock's (false: the clock's).
-    bool (*localDate)(int fields[6]) = nullptr;
-    // A number drawn instead of the generator's next (false: the generator's).
-    bool (*forcedDraw)(int n, int* value) = nullptr;
-    // Told each number the run drew, fed or not.
-    void (*drawNoted)(int n, int value) = nullptr;
-};
 
 struct RunInput {
     RunHooks hooks;
@@ -43,14 +32,6 @@ struct RunInput {
     bool started = false;      // between InitPlatform and EndPlatform
     bool ended = false;        // the fed record ran out, or the watcher left
 };
-
-// After FeedInput: the fed run is watched from frame `watchedFrom` (its
-// shown frames may start later, where the watcher sought), its last screen
-// held for `framesHeldAtEnd` frames, and it ends when the watcher asks to
-// leave. Each frame shown, its hand is told to the system (ShowWatchedHand).
-void WatchFedRun(uint64_t framesHeldAtEnd, uint64_t watchedFrom);
-// From the next run on: what its caller scripts of it.
-void SetRunHooks(const RunHooks& hooks);
 
 // Before the run starts: feed it `record` (null: the hand again).
 void FeedRunInput(RunInput& run, const InputRecord* record, uint64_t unseenFrames);

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "platform/platform_implementation.h"
-#include "platform/run_input.h"
+#include "platform/run_options.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_folder.h"
 
@@ -86,33 +85,29 @@ int RunReplay(const Replay& replay, uint64_t unseenFrames, ReplayReached& reache
     return code;
 }
 
-int WatchReplay(const char* which, uint32_t fromSecond, GameRunner runGame,
-                const PlatformImplementation& unseen, const PlatformImplementation& shown) {
-    Replay replay;
-    std::string name;
-    if (!LoadReplay(which, replay, name))
-        return 1;
+WatchedFrom FindWatchStart(const Replay& replay, GameRunner runGame) {
     uint64_t frames = replay.input.frames;
-    uint64_t from = frames > kFramesShown ? frames - kFramesShown : 0;
-    // The last game's countdown, found by playing the run through unseen:
-    // what came before it (the title, earlier games) is nobody's to watch.
+    WatchedFrom from{frames > kFramesShown ? frames - kFramesShown : 0};
     ReplayReached reached;
-    UsePlatform(unseen);
     if (RunReplay(replay, frames, reached, runGame) == 0 && reached.scored &&
         reached.atScoreLog.countdownFrame >= 0) {
-        from = static_cast<uint64_t>(reached.atScoreLog.countdownFrame);
-        if (from > 0)
+        from.frame = static_cast<uint64_t>(reached.atScoreLog.countdownFrame);
+        if (from.frame > 0)
             std::fprintf(stderr,
                          "ミルタフ: watching from the game's countdown: %.1f s before it skipped\n",
-                         static_cast<double>(from) / kStepsPerSecond);
+                         static_cast<double>(from.frame) / kStepsPerSecond);
     }
+    return from;
+}
+
+int ShowReplay(const Replay& replay, WatchedFrom from, uint32_t fromSecond, GameRunner runGame) {
     // Sought: that many seconds later, within the record.
-    WatchedFrom watched{from};
-    uint64_t shownFrom = from + static_cast<uint64_t>(fromSecond) * kStepsPerSecond;
+    uint64_t frames = replay.input.frames;
+    uint64_t shownFrom = from.frame + static_cast<uint64_t>(fromSecond) * kStepsPerSecond;
     if (frames > 0 && shownFrom >= frames)
         shownFrom = frames - 1;
-    UsePlatform(shown);
-    return RunReplay(replay, shownFrom, reached, runGame, &watched);
+    ReplayReached reached;
+    return RunReplay(replay, shownFrom, reached, runGame, &from);
 }
 
 int VerifyReplay(const char* which, GameRunner runGame) {

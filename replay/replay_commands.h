@@ -5,7 +5,6 @@
 
 #include "core/game.h"
 #include "core/play_notes.h"
-#include "platform/platform_implementation.h"
 #include "replay/play_log.h"
 #include "replay/replay_file.h"
 
@@ -25,26 +24,28 @@ struct ReplayReached {
 
 using GameRunner = int (*)(const Replay* playBack, const PlayNotes* notes, OnlineRun* online);
 
-// `which`: a file, or best-normal, best-hard, best-kusomuzu, last (replay_folder.h).
-// Watching starts at the last game's countdown (found by a run through on
-// `unseen`) and is shown on `shown`; earlier frames (the title, earlier
-// games of a retry streak) run unseen. A run whose last game was never
-// scored shows its last 35 s. `fromSecond`: shown from that many seconds
-// after where watching begins (a watcher's seek), the frames before unseen.
-// The exit code: the game's own, or 1 when the replay cannot be played (it
-// says why).
-int WatchReplay(const char* which, uint32_t fromSecond, GameRunner runGame,
-                const PlatformImplementation& unseen, const PlatformImplementation& shown);
-// Runs it through as fast as it goes and prints the score reached: 0 when it
-// is the recorded one, 1 when not or when the replay cannot be played.
-int VerifyReplay(const char* which, GameRunner runGame);
-
-// Reads and decodes a replay file; false with a one-line message naming it.
-bool LoadReplay(const char* which, Replay& replay, std::string& name);
 // Where a watched run's watching began (the frame), before any seek.
 struct WatchedFrom {
     uint64_t frame = 0;
 };
+
+// Watching a replay, in two runs on the platforms the entry point puts in
+// use between them: where watching begins, the last game's countdown, found
+// by playing the run through unseen (earlier frames, the title and earlier
+// games of a retry streak, are nobody's to watch; a run whose last game was
+// never scored shows its last 35 s); then the replay shown from there,
+// `fromSecond` seconds later (a watcher's seek), the frames before unseen.
+// The exit code: the game's own.
+WatchedFrom FindWatchStart(const Replay& replay, GameRunner runGame);
+int ShowReplay(const Replay& replay, WatchedFrom from, uint32_t fromSecond, GameRunner runGame);
+// Runs it through as fast as it goes and prints the score reached: 0 when it
+// is the recorded one, 1 when not or when the replay cannot be played.
+int VerifyReplay(const char* which, GameRunner runGame);
+
+// Reads and decodes a replay file (`which`: a file, or best-normal,
+// best-hard, best-kusomuzu, last: replay_folder.h); false with a one-line
+// message naming it.
+bool LoadReplay(const char* which, Replay& replay, std::string& name);
 // Runs `replay` again on the platform in use, seeing nothing of its first
 // `unseenFrames`; the game's exit code, with the score reached in `reached`.
 // `watched`: a person watches it (its last screen held, Esc ends it).

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/platform_implementation.h"
 #include "server/http/http_engine.h"
 #include "server/rules/api.h"
 #include "server/rules/moderation.h"
@@ -230,6 +231,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirutafu-server: --site %s: no such folder\n", options.site.c_str());
         return 1;
     }
+    // Every replay is played again without a window.
+    UsePlatform(kHeadlessPlatform);
     ServerState state;
     state.limits = options.limits;
     if (!OpenRecords(state.store, options.database, reason)) {

@@ -10,7 +10,7 @@
 #include "app/game_main.h"
 #include "history/history.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/run_input.h"
+#include "platform/run_options.h"
 #include "platform/system/system_files.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_folder.h"

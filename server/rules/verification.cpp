@@ -5,7 +5,6 @@
 #include "app/game_main.h"
 #include "core/modes.h"
 #include "platform/logic/steps.h"
-#include "platform/platform_implementation.h"
 #include "replay/replay_commands.h"
 #include "replay/replay_file.h"
 #include "server/rules/hand_model.h"
@@ -34,7 +33,6 @@ bool Decode(const std::vector<unsigned char>& bytes, uint32_t seed, uint64_t fra
 // The replay played through to its end, one at a time.
 int PlayAgain(const Replay& replay, ReplayReached& reached) {
     std::lock_guard<std::mutex> hold(gGameRunning);
-    UsePlatform(kHeadlessPlatform);
     return RunReplay(replay, replay.input.frames, reached, GameMain);
 }
 

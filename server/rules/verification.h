@@ -1,5 +1,6 @@
 // A submitted replay played again through the game's own code on the
-// headless platform: the score the server itself reaches.
+// platform in use (the server's entry point puts the headless one in use):
+// the score the server itself reaches.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform_implementation.h"
 #include "server/rules/hand_figures.h"
 #include "server/rules/verification.h"
 #include "tests/support/hand_games.h"
@@ -59,6 +60,7 @@ TEST_F(RealHandsTest, AGameHasOneHandAndAMixedOneIsJudgedAsTheStricter) {
         ASSERT_TRUE(
             RecordHandGame(AimingHand(mode.buttonX, mode.buttonY, mode.tileSize, 22, finger), 22,
                            Folder(), replay));
+        UsePlatform(kHeadlessPlatform);  // as the server plays it again
         VerifiedRun byFinger = VerifyRun(EncodeReplay(replay), 22, UINT64_MAX);
         EXPECT_STREQ(byFinger.hand.hand, "finger") << mode.name;
         EXPECT_EQ(byFinger.unranked, "") << mode.name << ": a finger at its own floors";

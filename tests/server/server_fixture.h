@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform_implementation.h"
 #include "server/rules/verification.h"
 #include "tests/server/postgres_cluster.h"
 #include "tests/server/server_process.h"
@@ -220,7 +221,14 @@ protected:
     // The frame on which the replay's game began its countdown, as the
     // server's own re-run finds it.
     static int64_t GameBegan(const std::vector<unsigned char>& replay, uint32_t seed) {
-        return VerifyRun(replay, seed, UINT64_MAX).gameBegan;
+        return PlayedAgain(replay, seed).gameBegan;
+    }
+
+    // The replay played again here as the server plays it (on the headless
+    // platform, which its entry point puts in use).
+    static VerifiedRun PlayedAgain(const std::vector<unsigned char>& replay, uint32_t seed) {
+        UsePlatform(kHeadlessPlatform);
+        return VerifyRun(replay, seed, UINT64_MAX);
     }
 
     // The games of `tickets`, made, start playing now.

@@ -68,7 +68,7 @@ protected:
             std::string reason;
             EXPECT_TRUE(DecodeReplay(replay.data(), replay.size(), decoded, reason)) << reason;
             // A game says when it began, as it plays (an idle run has none).
-            int64_t began = VerifyRun(replay, seed, UINT64_MAX).gameBegan;
+            int64_t began = GameBegan(replay, seed);
             if (began > 0) {
                 std::this_thread::sleep_until(issued +
                                               std::chrono::milliseconds(began * 1000 / 60));

@@ -235,11 +235,11 @@ TEST_P(ModerationTest, AForgedReplayIsRefusedWithWhatItClaimsAndWhatItReached) {
         Replay forged = replay;
         forged.mode = c.mode;
         forged.score = c.score;
-        VerifiedRun run = VerifyRun(EncodeReplay(forged), seed, UINT64_MAX);
+        VerifiedRun run = PlayedAgain(EncodeReplay(forged), seed);
         EXPECT_FALSE(run.valid) << c.what;
         EXPECT_EQ(run.reason, c.reason) << c.what;
     }
-    EXPECT_TRUE(VerifyRun(played, seed, UINT64_MAX).valid) << "as played";
+    EXPECT_TRUE(PlayedAgain(played, seed).valid) << "as played";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModerationTest, ::testing::Values("sqlite", "postgresql"),

@@ -1,5 +1,6 @@
 #include "tests/support/hand_games.h"
 
+#include "platform/platform_implementation.h"
 #include "server/rules/verification.h"
 #include "tests/support/button_centres.h"
 
@@ -17,6 +18,7 @@ JudgedGame PlayAndJudge(const HandMode& mode, uint32_t seed, const HandPace& pac
         judged.reason = "the game kept no replay";
         return judged;
     }
+    UsePlatform(kHeadlessPlatform);  // as the server plays it again
     VerifiedRun run = VerifyRun(EncodeReplay(replay), seed, UINT64_MAX);
     judged.score = run.score;
     judged.status = !run.valid ? "refused" : !run.unranked.empty() ? "unranked" : "rankable";

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/platform_implementation.h"
-#include "platform/run_input.h"
+#include "platform/run_options.h"
 
 namespace {
 
