@@ -69,10 +69,16 @@ struct Font {
     TTF_Font* font;  // none if the face could not be opened at this size
 };
 
-struct SdlPlatform {
-    // Settings made before InitPlatform.
+// Settings made before InitPlatform, kept from run to run.
+struct SdlSetup {
     int windowed = 1;
     Uint8 clearRed = 0, clearGreen = 0, clearBlue = 0;
+};
+
+// All the implementation's state; a run starts from a fresh one
+// (ResetSdlState), its setup kept.
+struct SdlPlatform {
+    SdlSetup setup;
 
     bool running = false;     // between a successful InitPlatform and EndPlatform
     bool closed = false;      // the window was closed (or SIGINT/SIGTERM arrived)
@@ -122,6 +128,10 @@ struct SdlPlatform {
 };
 
 extern SdlPlatform gSdl;
+
+// Everything back to a fresh run's state but the setup: at a run's start,
+// and at its end once all it held is let go.
+void ResetSdlState();
 
 bool PlatformUsable();
 // Full screen, borderless on the window's own display (sdl_window.cpp).

@@ -104,7 +104,7 @@ int ClearFrame() {
     if (!gSdl.running)
         return -1;
     TrimTextCache();
-    BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
+    BeginFrameList(gSdl.setup.clearRed, gSdl.setup.clearGreen, gSdl.setup.clearBlue);
     return 0;
 }
 

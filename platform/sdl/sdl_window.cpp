@@ -136,7 +136,7 @@ bool OpenWindow() {
     // Resizable: by the player, or (in the browser) following the page's
     // size for the canvas.
     flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (!gSdl.windowed || gSdl.settings.fullscreen)
+    if (!gSdl.setup.windowed || gSdl.settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     gSdl.window = SDL_CreateWindow("ミルタフ", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    gSdl.settings.width, gSdl.settings.height, flags);
@@ -164,29 +164,26 @@ bool OpenWindow() {
     return true;
 }
 
-// A run's state from its start: nothing closed or asked, the mouse still,
-// the pacing to be measured once the first picture is on the screen (the
-// clear-colour frames of the start run through before it, unpaced).
+// A run's state from its start (fresh: nothing closed or asked, the mouse
+// still), with the pacing to be measured once the first picture is on the
+// screen (the clear-colour frames of the start run through before it,
+// unpaced).
 void StartRunState() {
     gSdl.running = true;
-    gSdl.leaveAsked = false;
-    gSdl.closed = false;
-    gSdl.focused = true;
-    gSdl.minimised = false;
-    gSdl.mouse = MouseSnapshots{};
-    gSdl.frameMouse = MouseSnapshot{};
-    BeginFrameList(gSdl.clearRed, gSdl.clearGreen, gSdl.clearBlue);
-    gSdl.pacing = FramePacing{};
+    BeginFrameList(gSdl.setup.clearRed, gSdl.setup.clearGreen, gSdl.setup.clearBlue);
     gSdl.pacedBySystem = WaitForNextStepBySystem();
     RestartPacing(gSdl.pacing, MonotonicNs());
     gSdl.pacing.wantsCalibration = true;
-    gSdl.pictureShown = false;
-    gSdl.framesUnshown = 0;
-    gSdl.framesShown = 0;
     RedrawNextFrame();
 }
 
 }  // namespace
+
+void ResetSdlState() {
+    SdlSetup setup = gSdl.setup;
+    gSdl = SdlPlatform{};
+    gSdl.setup = setup;
+}
 
 bool PlatformUsable() {
     return gSdl.running;
@@ -208,14 +205,14 @@ void SetFullscreen(bool on) {
 namespace sdl {
 
 int ChangeWindowMode(int windowed) {
-    gSdl.windowed = windowed;
+    gSdl.setup.windowed = windowed;
     return 0;
 }
 
 int SetClearColor(int red, int green, int blue) {
-    gSdl.clearRed = static_cast<Uint8>(red);
-    gSdl.clearGreen = static_cast<Uint8>(green);
-    gSdl.clearBlue = static_cast<Uint8>(blue);
+    gSdl.setup.clearRed = static_cast<Uint8>(red);
+    gSdl.setup.clearGreen = static_cast<Uint8>(green);
+    gSdl.setup.clearBlue = static_cast<Uint8>(blue);
     return 0;
 }
 
@@ -232,6 +229,7 @@ int SetLogFileOutput(int) {
 int InitPlatform() {
     if (gSdl.running)
         return 0;
+    ResetSdlState();
     StartFontLookup();
     SetHints();
     if (!StartVideo())
@@ -272,6 +270,7 @@ int EndPlatform(bool fed) {
     ForgetFrameLists();
     DestroyWindow();
     SDL_Quit();
+    ResetSdlState();
     return 0;
 }
 
