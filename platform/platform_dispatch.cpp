@@ -47,31 +47,18 @@ const PlatformImplementation& PlatformInUse() {
     return *gInUse;
 }
 
-int ChangeWindowMode(int windowed) {
-    return gInUse->changeWindowMode(windowed);
-}
-
-int SetClearColor(int red, int green, int blue) {
-    return gInUse->setClearColor(red, green, blue);
-}
-
-int SetDirectInputUse(int use) {
-    return gInUse->setDirectInputUse(use);
-}
-
-int SetLogFileOutput(int enabled) {
-    return gInUse->setLogFileOutput(enabled);
-}
+#define PLATFORM_CALL(result, entry, seamName, parameters, arguments) \
+    result seamName parameters {                                      \
+        return gInUse->entry arguments;                               \
+    }
+PLATFORM_PLAIN_OPERATIONS(PLATFORM_CALL)
+#undef PLATFORM_CALL
 
 int InitPlatform() {
     int result = gInUse->initPlatform();
     if (result == 0 && !gRun.started)
         StartRunInput(gRun);
     return result;
-}
-
-int SelectDrawTarget(int target) {
-    return gInUse->selectDrawTarget(target);
 }
 
 int PresentFrame() {
@@ -98,41 +85,6 @@ int PumpMessages() {
     return 0;
 }
 
-int ClearFrame() {
-    return gInUse->clearFrame();
-}
-
-unsigned int MakeColor(int red, int green, int blue) {
-    return gInUse->makeColor(red, green, blue);
-}
-
-int LoadImageFile(const char* path, int kind) {
-    return gInUse->loadImageFile(path, kind);
-}
-
-int DrawImageAt(int x, int y, int image, int transparent) {
-    return gInUse->drawImageAt(x, y, image, transparent);
-}
-
-int SetDrawTint(int red, int green, int blue) {
-    return gInUse->setDrawTint(red, green, blue);
-}
-
-int CreateFontToHandle(const char* face, int size, int thickness, int fontKind, int charSet,
-                       int edgeSize, int italic, int handle) {
-    return gInUse->createFontToHandle(face, size, thickness, fontKind, charSet, edgeSize, italic,
-                                      handle);
-}
-
-int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
-                     unsigned int edgeColour, int vertical) {
-    return gInUse->drawTextWithFont(x, y, text, colour, font, edgeColour, vertical);
-}
-
-int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour) {
-    return gInUse->drawTextDefault(x, y, text, colour, edgeColour);
-}
-
 int DrawFormattedText(int x, int y, unsigned int colour, const char* format, ...) {
     if (format == nullptr)
         return -1;
@@ -144,10 +96,6 @@ int DrawFormattedText(int x, int y, unsigned int colour, const char* format, ...
     if (length < 0)
         return -1;
     return gInUse->drawTextDefault(x, y, text, colour, 0);
-}
-
-int LoadSoundFile(const char* path, int bufferCount, int shareWith) {
-    return gInUse->loadSoundFile(path, bufferCount, shareWith);
 }
 
 int PlaySoundHandle(int sound, int playType, int fromStart) {

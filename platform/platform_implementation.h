@@ -8,29 +8,51 @@
 
 #include "platform/platform.h"
 
+// The operations an implementation answers just as the seam asks them, each
+// once: its result, its entry in the table, the seam's name, its parameters
+// and how they are passed on. The table's entries and the dispatcher's calls
+// through them are made from this one list (platform_dispatch.cpp), so that
+// a new operation is written here once, not twice.
+#define PLATFORM_PLAIN_OPERATIONS(OPERATION)                                                       \
+    OPERATION(int, changeWindowMode, ChangeWindowMode, (int windowed), (windowed))                 \
+    OPERATION(int, setClearColor, SetClearColor, (int red, int green, int blue),                   \
+              (red, green, blue))                                                                  \
+    OPERATION(int, setDirectInputUse, SetDirectInputUse, (int use), (use))                         \
+    OPERATION(int, setLogFileOutput, SetLogFileOutput, (int enabled), (enabled))                   \
+    OPERATION(int, selectDrawTarget, SelectDrawTarget, (int target), (target))                     \
+    OPERATION(int, clearFrame, ClearFrame, (), ())                                                 \
+    OPERATION(unsigned int, makeColor, MakeColor, (int red, int green, int blue),                  \
+              (red, green, blue))                                                                  \
+    OPERATION(int, loadImageFile, LoadImageFile, (const char* path, int kind), (path, kind))       \
+    OPERATION(int, drawImageAt, DrawImageAt, (int x, int y, int image, int transparent),           \
+              (x, y, image, transparent))                                                          \
+    OPERATION(int, setDrawTint, SetDrawTint, (int red, int green, int blue), (red, green, blue))   \
+    OPERATION(int, createFontToHandle, CreateFontToHandle,                                         \
+              (const char* face, int size, int thickness, int fontKind, int charSet, int edgeSize, \
+               int italic, int handle),                                                            \
+              (face, size, thickness, fontKind, charSet, edgeSize, italic, handle))                \
+    OPERATION(int, drawTextWithFont, DrawTextWithFont,                                             \
+              (int x, int y, const char* text, unsigned int colour, int font,                      \
+               unsigned int edgeColour, int vertical),                                             \
+              (x, y, text, colour, font, edgeColour, vertical))                                    \
+    OPERATION(int, drawTextDefault, DrawTextDefault,                                               \
+              (int x, int y, const char* text, unsigned int colour, unsigned int edgeColour),      \
+              (x, y, text, colour, edgeColour))                                                    \
+    OPERATION(int, loadSoundFile, LoadSoundFile,                                                   \
+              (const char* path, int bufferCount, int shareWith), (path, bufferCount, shareWith))
+
+// An implementation's table: the plain operations in the list's order, then
+// those the run above adds to, each told what it needs of the run.
 struct PlatformImplementation {
     const char* name;
-    int (*changeWindowMode)(int windowed);
-    int (*setClearColor)(int red, int green, int blue);
-    int (*setDirectInputUse)(int use);
-    int (*setLogFileOutput)(int enabled);
+#define PLATFORM_TABLE_ENTRY(result, entry, seamName, parameters, arguments) \
+    result(*entry) parameters;
+    PLATFORM_PLAIN_OPERATIONS(PLATFORM_TABLE_ENTRY)
+#undef PLATFORM_TABLE_ENTRY
     int (*initPlatform)();
-    int (*selectDrawTarget)(int target);
     // `unseen`: the run passes through this frame unseen (not drawn, paced or heard).
     int (*presentFrame)(bool unseen);
     int (*pumpMessages)();
-    int (*clearFrame)();
-    unsigned int (*makeColor)(int red, int green, int blue);
-    int (*loadImageFile)(const char* path, int kind);
-    int (*drawImageAt)(int x, int y, int image, int transparent);
-    int (*setDrawTint)(int red, int green, int blue);
-    int (*createFontToHandle)(const char* face, int size, int thickness, int fontKind, int charSet,
-                              int edgeSize, int italic, int handle);
-    int (*drawTextWithFont)(int x, int y, const char* text, unsigned int colour, int font,
-                            unsigned int edgeColour, int vertical);
-    int (*drawTextDefault)(int x, int y, const char* text, unsigned int colour,
-                           unsigned int edgeColour);
-    int (*loadSoundFile)(const char* path, int bufferCount, int shareWith);
     int (*playSoundHandle)(int sound, int playType, int fromStart, bool unseen);
     // `fed`: the run was fed from a record (a replay), not played by a hand.
     int (*endPlatform)(bool fed);
