@@ -43,10 +43,6 @@ void UsePlatform(const PlatformImplementation& implementation) {
     gInUse = &implementation;
 }
 
-const PlatformImplementation& PlatformInUse() {
-    return *gInUse;
-}
-
 #define PLATFORM_CALL(result, entry, seamName, parameters, arguments) \
     result seamName parameters {                                      \
         return gInUse->entry arguments;                               \

@@ -66,7 +66,6 @@ struct PlatformImplementation {
 
 // The implementation the seam's calls go to from now on.
 void UsePlatform(const PlatformImplementation& implementation);
-const PlatformImplementation& PlatformInUse();
 
 extern const PlatformImplementation kSdlPlatform;       // platform/sdl/
 extern const PlatformImplementation kHeadlessPlatform;  // platform/headless/

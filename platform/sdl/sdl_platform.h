@@ -17,7 +17,6 @@
 #include "platform/logic/mouse_snapshots.h"
 #include "platform/logic/window_settings.h"
 #include "platform/platform.h"
-#include "platform/platform_implementation.h"
 
 // What each part of the implementation keeps, in the one state below.
 // The frame being drawn and the one on the screen (sdl_frame.cpp).
