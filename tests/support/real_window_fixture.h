@@ -199,7 +199,8 @@ protected:
     }
 
     // Each game started: how it ended (left unreaped), or where its threads
-    // wait if it still runs, for a failure that has nothing else to say.
+    // wait (and their stacks) if it still runs, for a failure that has
+    // nothing else to say.
     std::string GameStates() {
         std::string states;
         for (pid_t pid : games_) {
@@ -215,6 +216,10 @@ protected:
                 states += "running; threads waiting in: " +
                           Output("for t in " + task + "/*; do cat $t/wchan; echo -n ' '; done; " +
                                  "cut -d' ' -f2-3 " + task + "/*/stat 2>/dev/null | tr '\\n' ' '");
+                // Where each thread stands, where gdb is at hand.
+                states += Output("command -v gdb >/dev/null && timeout 20 gdb -batch -nx -p " +
+                                 std::to_string(pid) +
+                                 " -ex 'thread apply all bt 16' 2>/dev/null | grep -E '^(#|Thread)'");
             }
             states += "] ";
         }
