@@ -1,27 +1,15 @@
 // The SDL implementation's operations, for UsePlatform: each is declared
-// here and done in the sdl_*.cpp of its kind.
+// here (the plain ones from the seam's own list, so that their signatures
+// cannot drift from the table's) and done in the sdl_*.cpp of its kind.
 #include "platform/platform_implementation.h"
 
 namespace sdl {
-int ChangeWindowMode(int windowed);
-int SetClearColor(int red, int green, int blue);
-int SetDirectInputUse(int use);
-int SetLogFileOutput(int enabled);
+#define SDL_OPERATION(result, entry, seamName, parameters, arguments) result seamName parameters;
+PLATFORM_PLAIN_OPERATIONS(SDL_OPERATION)
+#undef SDL_OPERATION
 int InitPlatform();
-int SelectDrawTarget(int target);
 int PresentFrame(bool unseen);
 int PumpMessages();
-int ClearFrame();
-unsigned int MakeColor(int red, int green, int blue);
-int LoadImageFile(const char* path, int kind);
-int DrawImageAt(int x, int y, int image, int transparent);
-int SetDrawTint(int red, int green, int blue);
-int CreateFontToHandle(const char* face, int size, int thickness, int fontKind, int charSet,
-                       int edgeSize, int italic, int handle);
-int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int font,
-                     unsigned int edgeColour, int vertical);
-int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour);
-int LoadSoundFile(const char* path, int bufferCount, int shareWith);
 int PlaySoundHandle(int sound, int playType, int fromStart, bool unseen);
 int EndPlatform(bool fed);
 FrameInput HandInput();

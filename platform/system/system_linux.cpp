@@ -159,7 +159,6 @@ double DesktopScaleToApply() {
     return scale;
 }
 
-
 bool NoSoundHardware() {
     return access("/dev/snd", F_OK) != 0;
 }

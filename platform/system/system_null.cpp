@@ -28,7 +28,6 @@ double DesktopScaleToApply() {
     return 1.0;
 }
 
-
 void MarkFirstPicture() {}
 
 bool NoSoundHardware() {

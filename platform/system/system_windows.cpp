@@ -93,7 +93,6 @@ double DesktopScaleToApply() {
     return 1.0;
 }
 
-
 bool NoSoundHardware() {
     return false;  // Windows' own audio service answers for the hardware
 }
