@@ -9,10 +9,11 @@ game_packages=(cmake ninja-build ccache g++ pkg-config nlohmann-json3-dev libsdl
                libsdl2-mixer-dev libfontconfig-dev libx11-dev libcurl4-openssl-dev ca-certificates
                fonts-ipafont-gothic)
 # Xvfb compiles its keymap with xkbcomp (x11-xkb-utils, xkb-data); X.Org with
-# the dummy video driver gives displays at other refresh rates.
+# the dummy video driver gives displays at other refresh rates; gdb prints
+# the stacks of a game whose window never came.
 test_packages=(googletest libgtest-dev libgmock-dev libxtst-dev xvfb x11-xkb-utils xkb-data xdotool imagemagick
                xserver-xorg-core xserver-xorg-video-dummy
-               openbox x11-utils x11-xserver-utils strace valgrind)
+               openbox x11-utils x11-xserver-utils strace valgrind gdb)
 # The ranking server: HTTP (Boost.Beast on Asio), JSON, SQLite, OpenSSL
 # (keys' hashes, random tickets), ICU (players' names); PostgreSQL's client.
 server_packages=(libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
