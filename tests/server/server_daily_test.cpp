@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "app/game_main.h"
+#include "replay/replay_commands.h"
 #include "server/rules/daily.h"
 #include "server/rules/top_watch.h"
 #include "tests/server/server_fixture.h"
@@ -17,6 +20,25 @@
 namespace {
 
 const std::string kKeyA(40, 'a'), kKeyB(40, 'b');
+
+// Where the five tiles of a replay's first set stood, in the order they were
+// to be hit, as the server's re-run of its scored game found them.
+std::vector<std::pair<int, int>> FirstSetLayout(const std::vector<unsigned char>& bytes) {
+    std::vector<std::pair<int, int>> layout;
+    Replay replay = Decoded(bytes);
+    ReplayReached reached;
+    UsePlatform(kHeadlessPlatform);
+    RunReplay(replay, replay.input.frames, reached, GameMain);
+    EXPECT_TRUE(reached.scored);
+    const PlayLog& log = reached.atScoreLog;
+    for (int i = 0; i < log.turnCount && layout.size() < 5; ++i) {
+        std::pair<int, int> at{log.turns[i].tileX, log.turns[i].tileY};
+        if (layout.empty() || layout.back() != at)
+            layout.push_back(at);
+    }
+    EXPECT_EQ(layout.size(), 5u) << "the first set was played through";
+    return layout;
+}
 
 TEST(DailyRulesTest, DaysAreJapansSeedsTheSecretsAndStreaksConsecutiveDays) {
     // 2026-12-17T14:59:59Z is 23:59:59 in Japan; a second later it is the 18th.
@@ -102,6 +124,11 @@ TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     std::vector<unsigned char> gameA = PlayGame(a.seed), gameB = PlayGame(b.seed, "fast"),
                                gameAgain = PlayGame(again.seed);
     EXPECT_EQ(Decoded(gameA).input.seed, Decoded(gameB).input.seed);
+    // Two hands of their own paces, one first set: the title and the
+    // countdown drew nothing that would part them.
+    EXPECT_EQ(FirstSetLayout(gameA), FirstSetLayout(gameB));
+    EXPECT_NE(FirstSetLayout(gameA), FirstSetLayout(PlayGame(a.seed + 1)))
+        << "another seed lays the tiles elsewhere";
     SetOff({&a, &b, &again});
     for (const auto& [ticket, game] : {std::make_pair(&a, &gameA), std::make_pair(&b, &gameB),
                                        std::make_pair(&again, &gameAgain)})
