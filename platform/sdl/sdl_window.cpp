@@ -171,7 +171,7 @@ bool OpenWindow() {
 void StartRunState() {
     gSdl.running = true;
     BeginFrameList(gSdl.setup.clearRed, gSdl.setup.clearGreen, gSdl.setup.clearBlue);
-    gSdl.pacedBySystem = WaitForNextStepBySystem();
+    gSdl.pacedBySystem = StepsPacedBySystem();
     RestartPacing(gSdl.pacing, MonotonicNs());
     gSdl.pacing.wantsCalibration = true;
     RedrawNextFrame();

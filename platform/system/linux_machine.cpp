@@ -41,6 +41,10 @@ bool WaitForNextStepBySystem() {
     return false;
 }
 
+bool StepsPacedBySystem() {
+    return false;
+}
+
 void LetTheSystemRun() {}
 
 namespace {

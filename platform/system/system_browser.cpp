@@ -199,6 +199,10 @@ bool WaitForNextStepBySystem() {
     }
 }
 
+bool StepsPacedBySystem() {
+    return true;
+}
+
 void LetTheSystemRun() {
     YieldToPage();
 }

@@ -14,6 +14,9 @@ void SleepUntilNs(int64_t deadlineNs);
 // waits until the next step is due and returns true; elsewhere returns false
 // at once, and the platform's own pacing (platform/logic/frame_pacing.h) applies.
 bool WaitForNextStepBySystem();
+// Whether it does, asked without waiting for a frame (a start need not lose
+// one before its first picture).
+bool StepsPacedBySystem();
 
 // A moment for the system between long steps of the start, where it runs
 // the program's turns itself (the browser's page: its input, its painting,

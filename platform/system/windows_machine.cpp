@@ -102,6 +102,10 @@ bool WaitForNextStepBySystem() {
     return false;
 }
 
+bool StepsPacedBySystem() {
+    return false;
+}
+
 void LetTheSystemRun() {}
 
 int64_t WallClockMs() {
