@@ -157,8 +157,12 @@ window.Module = {
     }
   },
   printErr: gameSaid,
-  setStatus: text => { if (!text) statusText.style.display = 'none'; },
-  onRuntimeInitialized: () => applySound(),
+  // No setStatus: the runtime would start main a timer later to show its
+  // "Running...". The page's own status goes once the runtime is up.
+  onRuntimeInitialized: () => {
+    statusText.style.display = 'none';
+    applySound();
+  },
   // 終了 on the title ends the program: the page says so and offers a new
   // start (a reload: the game starts afresh, its scores kept).
   onExit: code => {
@@ -231,10 +235,6 @@ function start() {
     if (watchedRun) lookForWatchedGame(watchedRun, noteWatchedGame);
     startWatching();
   }
-  // The game's script asked for beside its data and WebAssembly: it runs once
-  // the data is here, and is here by then.
-  const script = Object.assign(document.createElement('link'), { rel: 'preload', as: 'script', href: 'mirutafu.js' });
-  document.head.append(script);
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
   wasm.catch(fail);  // said at once, not only once the script asks for it
@@ -258,24 +258,33 @@ function start() {
                      : bytesOf('mirutafu.wasm', response).then(bytes => WebAssembly.compile(bytes));
   }).catch(broken);
   compiled.catch(fail);
+  // The game's script runs as soon as it is here, beside the downloads: its
+  // data and its arguments are handed over before the WebAssembly's
+  // instance, which is what lets the runtime start main.
+  const ready = Promise.all([data, watched, online]);
+  ready.catch(fail);
+  let dataPackage = null;  // the runtime's buffer for the data, filled once here
+  Module.getPreloadedPackage = (name, size) => (dataPackage = new ArrayBuffer(size));
+  Module.arguments = [];  // the runtime keeps this array: the arguments go into it
   Module.instantiateWasm = (imports, receive) => {
-    compiled.then(module => WebAssembly.instantiate(module, imports).catch(broken)
-                              .then(instance => receive(instance, module)))
-      .catch(fail);
+    const instance = compiled.then(module => WebAssembly.instantiate(module, imports).catch(broken));
+    Promise.all([instance, compiled, ready]).then(([made, module, [bytes, replayBytes, joining]]) => {
+      if (!dataPackage || bytes.byteLength !== dataPackage.byteLength)
+        throw new Error('mirutafu.data がほかの版のものです: サイトのファイルがそろっているか確かめて、読み込み直してください');
+      new Uint8Array(dataPackage).set(new Uint8Array(bytes));
+      Module.arguments.push(...(replayBytes ? watchArguments('/watch.replay') : joining));
+      // Beside the data's own step the runtime already holds.
+      if (replayBytes)
+        Module.preRun.push(() => Module.FS.writeFile('/watch.replay', new Uint8Array(replayBytes)));
+      receive(made, module);
+    }).catch(fail);
     return {};
   };
-  // The game's script runs once its data is here: it asks for the data at once.
-  Promise.all([data, watched, online]).then(([bytes, replayBytes, joining]) => {
-    Module.getPreloadedPackage = () => bytes;
-    Module.arguments = replayBytes ? watchArguments('/watch.replay') : joining;
-    if (replayBytes)
-      Module.preRun = [() => Module.FS.writeFile('/watch.replay', new Uint8Array(replayBytes))];
-    const script = document.createElement('script');
-    script.src = 'mirutafu.js';
-    script.onerror = () => download('mirutafu.js')
-      .then(() => { throw new Error('mirutafu.js を読み込めませんでした'); }).catch(fail);
-    document.body.appendChild(script);
-  }).catch(fail);
+  const script = document.createElement('script');
+  script.src = 'mirutafu.js';
+  script.onerror = () => download('mirutafu.js')
+    .then(() => { throw new Error('mirutafu.js を読み込めませんでした'); }).catch(fail);
+  document.body.appendChild(script);
 }
 
 // Offline play and installing to a home screen: the service worker keeps
@@ -310,14 +319,17 @@ window.addEventListener('error', event => {
 
 // Opened as a file, nothing is started (index.html says why).
 // The downloads begin once the page has painted (how to play, the panel):
-// what the player reads first never waits on the game's megabyte.
+// what the player reads first never waits on the game's megabyte. Where it
+// has painted before these scripts ran, they begin at once.
+function begin() {
+  try {
+    start();
+  } catch (error) {
+    fail(error);
+  }
+  refreshPanels(true);
+}
 if (location.protocol !== 'file:') {
-  requestAnimationFrame(() => setTimeout(() => {
-    try {
-      start();
-    } catch (error) {
-      fail(error);
-    }
-    refreshPanels(true);
-  }));
+  if (performance.getEntriesByType('paint').length > 0) begin();
+  else requestAnimationFrame(() => setTimeout(begin));
 }
