@@ -266,18 +266,23 @@ function start() {
   let dataPackage = null;  // the runtime's buffer for the data, filled once here
   Module.getPreloadedPackage = (name, size) => (dataPackage = new ArrayBuffer(size));
   Module.arguments = [];  // the runtime keeps this array: the arguments go into it
+  // The data into the runtime's buffer and the arguments into its array.
+  const handOver = ([bytes, replayBytes, joining]) => {
+    if (!dataPackage || bytes.byteLength !== dataPackage.byteLength)
+      throw new Error('mirutafu.data がほかの版のものです: サイトのファイルがそろっているか確かめて、読み込み直してください');
+    new Uint8Array(dataPackage).set(new Uint8Array(bytes));
+    Module.arguments.push(...(replayBytes ? watchArguments('/watch.replay') : joining));
+    // Beside the data's own step the runtime already holds.
+    if (replayBytes)
+      Module.preRun.push(() => Module.FS.writeFile('/watch.replay', new Uint8Array(replayBytes)));
+  };
   Module.instantiateWasm = (imports, receive) => {
-    const instance = compiled.then(module => WebAssembly.instantiate(module, imports).catch(broken));
-    Promise.all([instance, compiled, ready]).then(([made, module, [bytes, replayBytes, joining]]) => {
-      if (!dataPackage || bytes.byteLength !== dataPackage.byteLength)
-        throw new Error('mirutafu.data がほかの版のものです: サイトのファイルがそろっているか確かめて、読み込み直してください');
-      new Uint8Array(dataPackage).set(new Uint8Array(bytes));
-      Module.arguments.push(...(replayBytes ? watchArguments('/watch.replay') : joining));
-      // Beside the data's own step the runtime already holds.
-      if (replayBytes)
-        Module.preRun.push(() => Module.FS.writeFile('/watch.replay', new Uint8Array(replayBytes)));
-      receive(made, module);
-    }).catch(fail);
+    compiled.then(module => Promise.all([WebAssembly.instantiate(module, imports).catch(broken), ready])
+      .then(([made, given]) => {
+        handOver(given);
+        receive(made, module);
+      }))
+      .catch(fail);
     return {};
   };
   const script = document.createElement('script');

@@ -37,9 +37,7 @@ void SleepUntilNs(int64_t deadlineNs) {
 }
 
 // The platform paces by vsync and this system's sleep.
-bool WaitForNextStepBySystem() {
-    return false;
-}
+void WaitForNextStepBySystem() {}
 
 bool StepsPacedBySystem() {
     return false;

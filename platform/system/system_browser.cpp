@@ -182,19 +182,19 @@ void SleepUntilNs(int64_t) {}
 // due: 60 steps a second whatever the screen's rate; on a 60 Hz screen one
 // step a frame (a frame early by less than 2 ms counts), on faster screens
 // the frames between are skipped; a long stall restarts the schedule.
-bool WaitForNextStepBySystem() {
+void WaitForNextStepBySystem() {
     constexpr int64_t kEarlyNs = 2000000;
     for (;;) {
         int64_t frame = static_cast<int64_t>(NextAnimationFrameMs() * 1e6);
         if (gDeadlineNs == 0 || frame > gDeadlineNs + 4 * kStepNs) {
             gDeadlineNs = frame + kStepNs;  // the first frame, or after a stall
             CountStep();
-            return true;
+            return;
         }
         if (frame >= gDeadlineNs - kEarlyNs) {
             gDeadlineNs += kStepNs;
             CountStep();
-            return true;
+            return;
         }
     }
 }

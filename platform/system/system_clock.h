@@ -10,13 +10,12 @@
 int64_t MonotonicNs();
 void SleepUntilNs(int64_t deadlineNs);
 
-// Where the system paces the frames itself (the browser's animation frames),
-// waits until the next step is due and returns true; elsewhere returns false
-// at once, and the platform's own pacing (platform/logic/frame_pacing.h) applies.
-bool WaitForNextStepBySystem();
-// Whether it does, asked without waiting for a frame (a start need not lose
-// one before its first picture).
+// Whether the system paces the frames itself (the browser's animation
+// frames); elsewhere the platform's own pacing (platform/logic/frame_pacing.h)
+// applies.
 bool StepsPacedBySystem();
+// Where it does, waits until the next step is due; elsewhere returns at once.
+void WaitForNextStepBySystem();
 
 // A moment for the system between long steps of the start, where it runs
 // the program's turns itself (the browser's page: its input, its painting,

@@ -98,9 +98,7 @@ int64_t MonotonicNs() {
 }
 
 // The platform paces by vsync and this system's sleep.
-bool WaitForNextStepBySystem() {
-    return false;
-}
+void WaitForNextStepBySystem() {}
 
 bool StepsPacedBySystem() {
     return false;

@@ -126,8 +126,9 @@ TEST_P(DailyTest, OneSeedADayOneBoardOneDailyGameAKeyAndItsStreak) {
     EXPECT_EQ(Decoded(gameA).input.seed, Decoded(gameB).input.seed);
     // Two hands of their own paces, one first set: the title and the
     // countdown drew nothing that would part them.
-    EXPECT_EQ(FirstSetLayout(gameA), FirstSetLayout(gameB));
-    EXPECT_NE(FirstSetLayout(gameA), FirstSetLayout(PlayGame(a.seed + 1)))
+    std::vector<std::pair<int, int>> layoutA = FirstSetLayout(gameA);
+    EXPECT_EQ(layoutA, FirstSetLayout(gameB));
+    EXPECT_NE(layoutA, FirstSetLayout(PlayGame(a.seed + 1)))
         << "another seed lays the tiles elsewhere";
     SetOff({&a, &b, &again});
     for (const auto& [ticket, game] : {std::make_pair(&a, &gameA), std::make_pair(&b, &gameB),
