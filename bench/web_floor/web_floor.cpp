@@ -1,8 +1,10 @@
 // The floor the browser build's start is measured against: a page with
 // nothing but SDL2 (the same cross-built library as the game's), which shows
-// one 640 x 480 picture through the same renderer (accelerated, vsynced) and
-// keeps presenting it once a frame. Its first present is marked on the
-// page's timeline, as the game marks its first picture.
+// one 640 x 480 picture through SDL2's own choice of renderer (accelerated,
+// vsynced: WebGL) and keeps presenting it once a frame. Its first present is
+// marked on the page's timeline, as the game marks its first picture. (The
+// game draws through SDL2's software renderer into a 2D canvas, which shows
+// its first picture sooner.)
 #include <SDL.h>
 #include <emscripten.h>
 

@@ -129,8 +129,9 @@ void ChooseWindowSize() {
     gSdl.settingsAtStart = FormatWindowSettings(gSdl.settings);
 }
 
-// The window, its renderer (with vsync where it can) and the text; false
-// (said why, SDL stopped) when no window can be shown.
+// The window, its renderer (the graphics card's with vsync where the system
+// draws so and it can, else the processor's) and the text; false (said why,
+// SDL stopped) when no window can be shown.
 bool OpenWindow() {
     Uint32 flags = 0;
     // Resizable: by the player, or (in the browser) following the page's
@@ -142,11 +143,11 @@ bool OpenWindow() {
                                    gSdl.settings.width, gSdl.settings.height, flags);
     if (gSdl.window != nullptr) {
         LetTheSystemRun();
-        gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1,
-                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (gSdl.renderer == nullptr) {
+        if (WhoDrawsTheWindow() == WindowDrawnBy::GraphicsCard)
+            gSdl.renderer = SDL_CreateRenderer(
+                gSdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (gSdl.renderer == nullptr)
             gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_SOFTWARE);
-        }
     }
     LetTheSystemRun();
     if (gSdl.renderer == nullptr || !StartText()) {

@@ -327,6 +327,13 @@ WindowSizedBy WhoSizesTheWindow() {
     return WindowSizedBy::Page;
 }
 
+// A WebGL context, its programs' compiling and (where the page is composited
+// without a graphics card) the read-back of each frame cost the first picture
+// about 35 ms in Chromium; a 2D canvas's pixels are shown as they are.
+WindowDrawnBy WhoDrawsTheWindow() {
+    return WindowDrawnBy::Processor;
+}
+
 double DesktopScaleToApply() {
     return 1.0;
 }

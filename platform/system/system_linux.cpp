@@ -141,6 +141,10 @@ WindowSizedBy WhoSizesTheWindow() {
     return WindowSizedBy::Player;
 }
 
+WindowDrawnBy WhoDrawsTheWindow() {
+    return WindowDrawnBy::GraphicsCard;
+}
+
 // X11 leaves scaling to the programs; the desktops (GNOME, KDE, Xfce) publish
 // their scale as the Xft.dpi resource, 96 meaning 100 %.
 double DesktopScaleToApply() {

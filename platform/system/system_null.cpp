@@ -24,6 +24,10 @@ WindowSizedBy WhoSizesTheWindow() {
     return WindowSizedBy::Player;
 }
 
+WindowDrawnBy WhoDrawsTheWindow() {
+    return WindowDrawnBy::GraphicsCard;
+}
+
 double DesktopScaleToApply() {
     return 1.0;
 }

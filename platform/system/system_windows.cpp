@@ -88,6 +88,10 @@ WindowSizedBy WhoSizesTheWindow() {
     return WindowSizedBy::Player;
 }
 
+WindowDrawnBy WhoDrawsTheWindow() {
+    return WindowDrawnBy::GraphicsCard;
+}
+
 // SDL scales the window by the monitor's factor itself (its DPI scaling hint).
 double DesktopScaleToApply() {
     return 1.0;
