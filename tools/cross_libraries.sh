@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:?usage: cross_libraries.sh windows|web}
+sdl_patches=()
 case "$target" in
     windows)
         compiler_package=g++-mingw-w64-x86-64-posix
@@ -35,6 +36,8 @@ case "$target" in
         # OpenType shaping of the game's one face; FreeType with TrueType,
         # whose own hinting the game uses, and its two rasterisers only).
         build_type=MinSizeRel
+        # SDL's window framebuffer at the canvas's pixels (tools/patches/).
+        sdl_patches=("$root/tools/patches/sdl2-web-window-pixels.patch")
         sdl_options=(-DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF
                      -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_DISKAUDIO=OFF
                      -DSDL_SYSTEM_ICONV=OFF)
@@ -97,6 +100,9 @@ for package in "${packages[@]}"; do
     versions+="$package=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -V | tail -1) "
 done
 versions+="$(dpkg-query -W -f='${Version}' "$compiler_package") recipe=$recipe"
+for patch in "${sdl_patches[@]}"; do
+    versions+=" $(basename "$patch")=$(sha256sum <"$patch" | cut -c1-16)"
+done
 key=$(echo "$versions" | sha256sum | cut -c1-16)
 cache=${MIRUTAFU_CACHE:-/var/cache/mirutafu}
 if [ ! -w "$(dirname "$cache")" ] && [ ! -w "$cache" ]; then
@@ -146,6 +152,11 @@ if [ ! -f "$prefix/.complete" ]; then
         done
         return 0
     }
+    for patch in "${sdl_patches[@]}"; do
+        source=$(find "$work" -maxdepth 1 -type d -name "libsdl2-[0-9]*" | head -1)
+        patch -d "$source" -p1 --forward --quiet <"$patch" ||
+            { echo "cross_libraries: $patch does not apply to $(basename "$source")" >&2; exit 1; }
+    done
     build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF "${sdl_options[@]}"
     if [ -n "$freetype_modules" ]; then
         # FreeType registers the modules its ftmodule.h lists; the others are left out.

@@ -38,7 +38,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils
 # Chromium (driven by playwright-core from npm, with node and npm).
 # The browser tests read the page as players see it: the daily's streak (🔥) in
 # colour, not as a missing glyph.
-web_packages=(emscripten fonttools dpkg-dev chromium brotli fonts-noto-color-emoji)
+web_packages=(emscripten fonttools dpkg-dev patch chromium brotli fonts-noto-color-emoji)
 
 # Remaking the pictures and sounds (tools/make_assets.sh).
 assets_packages=(imagemagick sox libsox-fmt-base bc fonts-ipafont-gothic fonts-dejavu-core)
