@@ -79,14 +79,14 @@ std::vector<std::string> ListDirectory(const char* name) {
     return names;
 }
 
-bool MakeMissingStartingFiles(const GameDirectory& directory, bool& made) {
+bool MakeMissingStartingFiles(const GameDirectory& directory, bool& made, WriteFileWhole write) {
     made = false;
     for (int i = 0; i < directory.startingFileCount; ++i) {
         const char* name = directory.startingFiles[i];
         if (access(name, F_OK) == 0)
             continue;  // never overwritten; the lock keeps a second copy from racing us
         std::string reason;
-        if (!ReplaceFileWhole(name, directory.startingBytes, directory.startingByteCount, reason)) {
+        if (!write(name, directory.startingBytes, directory.startingByteCount, reason)) {
             std::fprintf(stderr, "ミルタフ: cannot start: cannot make %s: %s\n", name,
                          reason.c_str());
             return false;

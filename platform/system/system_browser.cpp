@@ -63,6 +63,7 @@ EM_ASYNC_JS(char*, MountGameDirectory, (), {
     try {
         FS.mkdir('/game');
         FS.mount(IDBFS, {}, '/game');
+        await Module.mirutafuStorageOpened;  // opened ahead (system_browser_early.js)
         await Module.mirutafuSync(true);
         return 0;
     } catch (e) {
@@ -207,8 +208,12 @@ void LetTheSystemRun() {
     YieldToPage();
 }
 
-bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count,
-                      std::string& reason) {
+namespace {
+
+// The file replaced whole in the game directory's memory, not yet saved to
+// IndexedDB.
+bool ReplaceFileInMemory(const char* name, const unsigned char* bytes, size_t count,
+                         std::string& reason) {
     std::string temporaryCopy = TemporaryNameOf(name);
     const char* temporaryName = temporaryCopy.c_str();
     FILE* file = std::fopen(temporaryName, "wb");
@@ -220,6 +225,15 @@ bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count
         std::remove(temporaryName);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceFileWhole(const char* name, const unsigned char* bytes, size_t count,
+                      std::string& reason) {
+    if (!ReplaceFileInMemory(name, bytes, count, reason))
+        return false;
     // On disk (IndexedDB) before the game goes on.
     reason = TakeReason(SyncGameDirectory());
     return reason.empty();
@@ -289,8 +303,10 @@ bool PrepareGameDirectory(const GameDirectory& directory) {
         std::fprintf(stderr, "ミルタフ: cannot start: /game: %s\n", std::strerror(errno));
         return false;
     }
+    // A new profile's starting files saved together, once (a save is a
+    // transaction of IndexedDB's, 1 to 2 ms before the first picture).
     bool made = false;
-    if (!MakeMissingStartingFiles(directory, made))
+    if (!MakeMissingStartingFiles(directory, made, ReplaceFileInMemory))
         return false;
     if (made) {
         reason = TakeReason(SyncGameDirectory());
