@@ -83,11 +83,12 @@ namespace sdl {
 int PumpMessages() {
     if (!gSdl.running || gSdl.closed)
         return -1;
-    // Where the system runs the turns (the browser), the pictures and fonts
-    // loaded so far are made ready before the first picture is drawn, each
-    // in a turn of its own, rather than all in the frame that draws them.
-    if (gSdl.pacedBySystem && !gSdl.pictureShown) {
-        while (DecodeOnePendingPicture() || OpenOnePendingFont())
+    // What the frame before drew and was not ready (the first picture's
+    // pictures and fonts, in the browser) is made ready, each in a turn of
+    // its own, rather than all in the frame that draws them.
+    if (gSdl.frameAwaitsAssets) {
+        gSdl.frameAwaitsAssets = false;
+        while (DecodeOneWantedPicture() || OpenOneWantedFont())
             LetTheSystemRun();
     }
     SDL_Event event;

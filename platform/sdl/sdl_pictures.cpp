@@ -1,7 +1,8 @@
 // Pictures: decoded and uploaded once per file, then reused by handle. A
-// file is only found when it is loaded; it is decoded when it is first drawn,
-// or earlier in a frame's spare time (the start shows its first picture
-// without waiting for the pictures of later screens).
+// file is only found when it is loaded; it is decoded when it is first drawn
+// (in the browser, the first picture's in turns of their own before it is
+// drawn), or earlier in a frame's spare time (the start shows its first
+// picture without waiting for the pictures of later screens).
 #include <SDL_image.h>
 
 #include <string>
@@ -30,6 +31,20 @@ void Decode(Picture& picture) {
 bool DecodeOnePendingPicture() {
     return ReadyFirstPending(
         gSdl.pictures, [](const Picture& picture) { return picture.decoded; }, Decode);
+}
+
+bool DecodeOneWantedPicture() {
+    return ReadyFirstPending(
+        gSdl.pictures, [](const Picture& picture) { return picture.decoded || !picture.wanted; },
+        Decode);
+}
+
+bool NotedForTheFirstPicture(bool& wanted) {
+    if (!gSdl.pacedBySystem || gSdl.pictureShown)
+        return false;
+    wanted = true;
+    gSdl.frameAwaitsAssets = true;
+    return true;
 }
 
 bool DecodeOnePendingAsset() {
@@ -68,8 +83,11 @@ int DrawImageAt(int x, int y, int image, int) {
     if (!PlatformUsable() || image < 0 || image >= static_cast<int>(gSdl.pictures.size()))
         return -1;
     Picture& picture = gSdl.pictures[static_cast<size_t>(image)];
-    if (!picture.decoded)
+    if (!picture.decoded) {
+        if (NotedForTheFirstPicture(picture.wanted))
+            return 0;
         Decode(picture);
+    }
     if (picture.texture == nullptr)
         return -1;
     QueueCopy(picture.texture, SDL_Rect{x, y, picture.width, picture.height}, gSdl.tintRed,

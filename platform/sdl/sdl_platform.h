@@ -35,6 +35,7 @@ struct FrameList {
 struct Picture {
     std::string path;
     bool decoded = false;
+    bool wanted = false;             // drawn before the first picture, not yet decoded
     SDL_Texture* texture = nullptr;  // none if the file could not be decoded
     int width = 0, height = 0;
 };
@@ -65,7 +66,8 @@ struct CachedText {
 struct Font {
     int size, thickness;
     bool opened;
-    TTF_Font* font;  // none if the face could not be opened at this size
+    TTF_Font* font;       // none if the face could not be opened at this size
+    bool wanted = false;  // drawn with before the first picture, not yet opened
 };
 
 // Settings made before InitPlatform, kept from run to run.
@@ -102,12 +104,13 @@ struct SdlPlatform {
     bool pacedBySystem = false;  // the browser: its animation frames pace the steps
     FramePacing pacing;
 
-    MouseSnapshots mouse;       // the hand's changes since the last frame (mouse_snapshots.h)
-    MouseSnapshot frameMouse;   // what this frame sees of the hand
-    bool catchUp = false;       // unseen frames were run through: restart the pacing
-    bool pictureShown = false;  // the start's first picture (the title) was presented
-    int framesUnshown = 0;      // frames of the start run through before the first picture
-    int framesShown = 0;        // frames submitted since the start
+    MouseSnapshots mouse;            // the hand's changes since the last frame (mouse_snapshots.h)
+    MouseSnapshot frameMouse;        // what this frame sees of the hand
+    bool catchUp = false;            // unseen frames were run through: restart the pacing
+    bool pictureShown = false;       // the start's first picture (the title) was presented
+    int framesUnshown = 0;           // frames of the start run through before the first picture
+    bool frameAwaitsAssets = false;  // the frame drew what is not ready: not shown, drawn again
+    int framesShown = 0;             // frames submitted since the start
 
     // The frame lists: a frame is handed to the renderer only when it
     // differs from the one shown (or the window lost what it showed).
@@ -148,6 +151,14 @@ bool DecodeOnePendingPicture();
 bool OpenOnePendingFont();
 bool DecodeOnePendingSound();
 bool DecodeOnePendingAsset();
+// Where the system runs the turns (the browser), a frame before the first
+// picture that draws what is not ready yet only notes it (`wanted`, and true):
+// the frame is not shown, and the next loop head makes what it wanted ready,
+// a turn each, before it is drawn again. The first picture waits for what it
+// shows, not for the pictures of later screens.
+bool NotedForTheFirstPicture(bool& wanted);
+bool DecodeOneWantedPicture();
+bool OpenOneWantedFont();
 
 // Readies the first of `items` that `isReady` says is not (false when all are).
 template <typename Item, typename IsReady, typename MakeReady>

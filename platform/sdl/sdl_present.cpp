@@ -62,6 +62,9 @@ int PresentFrame(bool unseen) {
     // (A start that draws nothing for longer, every file missing, say, is
     // paced as usual after a few such frames.)
     if (!gSdl.pictureShown) {
+        // Drawn again once what it wanted is ready (at the next loop head).
+        if (gSdl.frameAwaitsAssets)
+            return 0;
         if (!FrameHasPictures() && ++gSdl.framesUnshown <= kUnshownStartFrames)
             return 0;
         gSdl.pictureShown = true;

@@ -113,6 +113,11 @@ bool OpenOnePendingFont() {
         gSdl.fonts, [](const Font& font) { return font.opened; }, Opened);
 }
 
+bool OpenOneWantedFont() {
+    return ReadyFirstPending(
+        gSdl.fonts, [](const Font& font) { return font.opened || !font.wanted; }, Opened);
+}
+
 bool StartText() {
     if (TTF_Init() != 0)
         return false;
@@ -145,10 +150,15 @@ int DrawTextWithFont(int x, int y, const char* text, unsigned int colour, int fo
                      unsigned int edgeColour, int) {
     if (font < 0 || font >= static_cast<int>(gSdl.fonts.size()))
         return -1;
-    return DrawText(Opened(gSdl.fonts[static_cast<size_t>(font)]), x, y, text, colour, edgeColour);
+    Font& chosen = gSdl.fonts[static_cast<size_t>(font)];
+    if (!chosen.opened && NotedForTheFirstPicture(chosen.wanted))
+        return 0;
+    return DrawText(Opened(chosen), x, y, text, colour, edgeColour);
 }
 
 int DrawTextDefault(int x, int y, const char* text, unsigned int colour, unsigned int edgeColour) {
+    if (!gSdl.defaultFont.opened && NotedForTheFirstPicture(gSdl.defaultFont.wanted))
+        return 0;
     return DrawText(Opened(gSdl.defaultFont), x, y, text, colour, edgeColour);
 }
 
