@@ -40,7 +40,9 @@ bool DecodeOneWantedPicture() {
 }
 
 bool NotedForTheFirstPicture(bool& wanted) {
-    if (!gSdl.pacedBySystem || gSdl.pictureShown)
+    // Frames run through unseen (a watch started seconds in) decode at once:
+    // a turn given to the page between them would show it their progress.
+    if (!gSdl.pacedBySystem || gSdl.pictureShown || gSdl.catchUp)
         return false;
     wanted = true;
     gSdl.frameAwaitsAssets = true;

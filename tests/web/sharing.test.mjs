@@ -155,7 +155,9 @@ for (const profile of profiles) {
       await page.waitForFunction(() => Module.mirutafuWatched, null, { timeout: 30000 });
       const sought = await page.evaluate(() => Module.mirutafuWatched.frame - Module.mirutafuWatched.first);
       assert.ok(sought >= 600 && sought < 600 + 5 * 60, `watching begins ten seconds in (frame ${sought} of the watch)`);
-      assert.match(await page.locator('#watch-time').textContent(), /^0:1\d \/ 0:\d\d$/);
+      // The time beside it follows at the page's next frame.
+      await page.waitForFunction(() => /^0:1\d \/ 0:\d\d$/.test(document.getElementById('watch-time').textContent),
+                                 null, { timeout: 2000 });
 
       // Its end: the page of the end, no error thrown on the way.
       await page.locator('#ended').waitFor({ state: 'visible', timeout: 60000 });
