@@ -237,6 +237,9 @@ function start() {
   }
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
+  // A run that plays holds the game's lock: asked for as soon as the game's
+  // script has run, before main asks.
+  Module.mirutafuWillPlay = !replay;
   wasm.catch(fail);  // said at once, not only once the script asks for it
   const watched = replay && (replay.bytes ? Promise.resolve(replay.bytes) :
     download(replay.url, replay.name, replay.missing, replay.headers).then(response => bytesOf(replay.name, response)));

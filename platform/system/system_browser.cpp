@@ -81,16 +81,10 @@ EM_ASYNC_JS(char*, SyncGameDirectory, (), {
     }
 });
 
-// 1 if this tab holds the game's lock (held until the tab closes), else 0.
+// 1 if this tab holds the game's lock (held until the tab closes), else 0;
+// asked for once (system_browser_early.js), maybe already as the script ended.
 EM_ASYNC_JS(int, TakeWebLock, (), {
-    if (!navigator.locks)
-        return 1;  // no Web Locks: nothing to coordinate with
-    return await new Promise(function(resolve) {
-        navigator.locks.request('io.github.mirutafu.Mirutafu', {ifAvailable: true}, function(lock) {
-            resolve(lock ? 1 : 0);
-            return lock ? new Promise(function() {}) : undefined;
-        });
-    });
+    return (await Module.mirutafuTakeLock()) ? 1 : 0;
 });
 
 // Steps so far, for the page and the benchmark (Module.mirutafuSteps).

@@ -1,9 +1,28 @@
 // The browser's system layer, run as the game's script ends (emcc --post-js),
-// while its WebAssembly is still being instantiated: the game directory's
-// database is opened ahead (a new profile's is made on disk then, 8 to 10 ms),
-// so that the mount at the start of main finds it open. IDBFS keeps an open
-// database by its mount point; the mount waits for this (system_browser.cpp).
-// A database that cannot be opened is left to the mount, which says why.
+// while its WebAssembly is still being instantiated: the game's lock (where
+// the page says the run plays) and the game directory's database are asked
+// for ahead, so that main finds them. The database: a new profile's is made
+// on disk then (8 to 10 ms); IDBFS keeps an open database by its mount point,
+// and the mount waits for this (system_browser.cpp). A database that cannot
+// be opened is left to the mount, which says why.
+
+// The game's lock, held until the tab closes: asked for once, true if this
+// tab holds it (TakeInstanceLock; with no Web Locks there is nothing to
+// coordinate with).
+Module.mirutafuTakeLock = function() {
+  if (!Module.mirutafuLockAsked) {
+    Module.mirutafuLockAsked = !navigator.locks ? Promise.resolve(true) : new Promise(function(resolve) {
+      navigator.locks.request('io.github.mirutafu.Mirutafu', {ifAvailable: true}, function(lock) {
+        resolve(!!lock);
+        return lock ? new Promise(function() {}) : undefined;
+      });
+    });
+  }
+  return Module.mirutafuLockAsked;
+};
+if (Module.mirutafuWillPlay)
+  Module.mirutafuTakeLock();
+
 Module.mirutafuStorageOpened = new Promise(function(resolve) {
   if (!(window.indexedDB || window.mozIndexedDB || window.webkitIndexedDB || window.msIndexedDB))
     return resolve();
