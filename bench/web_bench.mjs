@@ -1,4 +1,4 @@
-// The browser build in Debian's Chromium (headless, software WebGL): a cold
+// The browser build in Debian's Chromium (headless, without a GPU): a cold
 // load's time to the first frame the browser really drew with the field's
 // picture (Chromium's own trace screenshots, no polling of ours in the
 // way), side by side with a bare SDL2 page's (bench/web_floor/), served
