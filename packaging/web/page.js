@@ -237,10 +237,10 @@ function start() {
   }
   const data = download('mirutafu.data').then(response => bytesOf('mirutafu.data', response));
   const wasm = download('mirutafu.wasm');
+  wasm.catch(fail);  // said at once, not only once the script asks for it
   // A run that plays holds the game's lock: asked for as soon as the game's
   // script has run, before main asks.
   Module.mirutafuWillPlay = !replay;
-  wasm.catch(fail);  // said at once, not only once the script asks for it
   const watched = replay && (replay.bytes ? Promise.resolve(replay.bytes) :
     download(replay.url, replay.name, replay.missing, replay.headers).then(response => bytesOf(replay.name, response)));
   // Online: a ticket taken while the game downloads (a second at most).

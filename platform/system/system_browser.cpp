@@ -57,8 +57,7 @@ EM_JS(void, DefineSync, (), {
 
 // Mounts IndexedDB on /game and loads it; null or the reason it failed.
 EM_ASYNC_JS(char*, MountGameDirectory, (), {
-    // IDBFS aborts the whole program where there is no IndexedDB at all.
-    if (!(window.indexedDB || window.mozIndexedDB || window.webkitIndexedDB || window.msIndexedDB))
+    if (!Module.mirutafuHasIndexedDB)  // system_browser_early.js
         return allocateUTF8('IndexedDB is not available (turned off, or a private window that has none)');
     try {
         FS.mkdir('/game');

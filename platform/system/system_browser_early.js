@@ -23,8 +23,12 @@ Module.mirutafuTakeLock = function() {
 if (Module.mirutafuWillPlay)
   Module.mirutafuTakeLock();
 
+// IDBFS aborts the whole program where there is no IndexedDB at all (turned
+// off, or a private window that has none): the mount says so instead.
+Module.mirutafuHasIndexedDB =
+  !!(window.indexedDB || window.mozIndexedDB || window.webkitIndexedDB || window.msIndexedDB);
 Module.mirutafuStorageOpened = new Promise(function(resolve) {
-  if (!(window.indexedDB || window.mozIndexedDB || window.webkitIndexedDB || window.msIndexedDB))
+  if (!Module.mirutafuHasIndexedDB)
     return resolve();
   IDBFS.getDB('/game', function() { resolve(); });
 });
