@@ -290,6 +290,9 @@ function start() {
   };
   const script = document.createElement('script');
   script.src = 'mirutafu.js';
+  // A script the page adds is fetched at a low priority, after the
+  // downloads: the WebAssembly's instance waits for it.
+  script.fetchPriority = 'high';
   script.onerror = () => download('mirutafu.js')
     .then(() => { throw new Error('mirutafu.js を読み込めませんでした'); }).catch(fail);
   document.body.appendChild(script);
@@ -326,18 +329,18 @@ window.addEventListener('error', event => {
 });
 
 // Opened as a file, nothing is started (index.html says why).
-// The downloads begin once the page has painted (how to play, the panel):
-// what the player reads first never waits on the game's megabyte. Where it
-// has painted before these scripts ran, they begin at once.
-function begin() {
+// The game's files are asked for as soon as this script runs: the first
+// paint needs none of them (the page's own text and style are in the HTML),
+// and every millisecond before the WebAssembly arrives is one the title
+// waits. The panels' requests wait for that paint: what the player reads
+// first is drawn before them, and the game's files have the connections
+// first.
+if (location.protocol !== 'file:') {
   try {
     start();
   } catch (error) {
     fail(error);
   }
-  refreshPanels(true);
-}
-if (location.protocol !== 'file:') {
-  if (performance.getEntriesByType('paint').length > 0) begin();
-  else requestAnimationFrame(() => setTimeout(begin));
+  if (performance.getEntriesByType('paint').length > 0) refreshPanels(true);
+  else requestAnimationFrame(() => setTimeout(() => refreshPanels(true)));
 }
