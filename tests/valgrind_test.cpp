@@ -22,7 +22,15 @@ TEST_F(RealWindowTest, AWholeGameUnderValgrindLosesNoMemory) {
     // runs: on a busy machine (CI builds beside the suite) that takes minutes.
     std::string window = FindWindow("", 240);
     ASSERT_FALSE(window.empty());
-    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 120)));
+    // The title can take minutes too: valgrind runs the game's threads one at
+    // a time, and CI runs compilers and Wine beside it (two minutes were once
+    // not enough there). A start that stalls says where each of its threads
+    // stood (valgrind's own debugger server) and what valgrind said.
+    ASSERT_TRUE(IsTitle(WaitFor(window, IsTitle, 300)))
+        << "the game: " << GameStates() << "; its threads: "
+        << Output("timeout 20 vgdb --pid=" + std::to_string(game) +
+                  " v.info scheduler 2>&1 | grep -E '^(Thread|==[0-9]+==    (at|by))' | head -60")
+        << "; valgrind's last lines: " << Output("tail -n 40 " + Quote(log));
     ClickAt(window, kNormalButtonX, kNormalButtonY);
     ASSERT_TRUE(IsCountdown(WaitFor(window, IsCountdown, 30)));
     // No click: the whole game runs to the banner, the save and the results.
